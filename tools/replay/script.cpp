@@ -1,0 +1,255 @@
+// Script reader of the replay tool: one command a line, refused with its line number when bad.
+#include "script.h"
+
+#include <allegro.h>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rules/board.h"
+#include "rules/shapes.h"
+#include "rules/tick.h"
+#include "shell/frame.h"
+
+namespace {
+
+constexpr long long MAX_RUN = 1000000;
+
+// A bad line: the text that follows "line N: ".
+struct refusal {
+  std::string what;
+};
+
+// Everything one script works on.
+struct session {
+  BITMAP *board = nullptr;
+  std::ostream *out = nullptr;
+};
+
+time_t script_time = 0;
+
+time_t script_clock(time_t *) {
+  return script_time;
+}
+
+std::vector<std::string> split_words(const std::string &line) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while ((at = line.find_first_not_of(" \t\r", at)) != std::string::npos) {
+    size_t end = line.find_first_of(" \t\r", at);
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// A whole number from lo to hi, or a refusal naming what it was for.
+long long number(const std::string &word, const char *name, long long lo, long long hi) {
+  long long v = 0;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+  if (ec == std::errc::result_out_of_range)
+    throw refusal{std::string(name) + " out of range: " + word};
+  if (ec != std::errc() || end != word.data() + word.size())
+    throw refusal{std::string(name) + " is not a whole number: " + word};
+  if (v < lo || v > hi)
+    throw refusal{std::string(name) + " must be " + std::to_string(lo) + ".." + std::to_string(hi) + ": " + word};
+  return v;
+}
+
+void expect_words(const std::vector<std::string> &w, size_t least, size_t most) {
+  if (w.size() < least)
+    throw refusal{w[0] + ": missing word"};
+  if (w.size() > most)
+    throw refusal{w[0] + ": extra word: " + w[most]};
+}
+
+unsigned char byte(long long v) {
+  return static_cast<unsigned char>(v);
+}
+
+void start_game(session &s) {
+  if (s.board)
+    return;
+  s.board = create_bitmap_ex(8, BOARD_W, BOARD_H);
+  if (!s.board)
+    throw refusal{"no memory for the board"};
+  prepare_board(s.board);
+  spawn_piece(s.board);
+}
+
+void do_cell(session &s, const std::vector<std::string> &w) {
+  expect_words(w, 4, 4);
+  int x = static_cast<int>(number(w[1], "X", 1, 10));
+  int y = static_cast<int>(number(w[2], "Y", 1, 20));
+  cell(s.board, x, y) = byte(number(w[3], "V", 0, 255));
+}
+
+bool inside_well(int kind, int rotation, int x, int y) {
+  for (int i = 0; i < PIECE_CELLS; i++) {
+    const int *d = shape_cell(static_cast<unsigned>(kind), static_cast<unsigned>(rotation), i);
+    if (x + d[0] > WELL_W - 2 || y + d[1] > WELL_H - 2)
+      return false;
+  }
+  return true;
+}
+
+void do_piece(session &s, const std::vector<std::string> &w) {
+  expect_words(w, 5, 5);
+  int x = static_cast<int>(number(w[1], "X", 1, 10));
+  int y = static_cast<int>(number(w[2], "Y", 1, 20));
+  int k = static_cast<int>(number(w[3], "K", 0, KINDS - 1));
+  int r = static_cast<int>(number(w[4], "R", 0, ROTATIONS - 1));
+  if (!inside_well(k, r, x, y))
+    throw refusal{"piece: a cell lies outside the well"};
+  state(s.board, PIECE_X) = byte(x);
+  state(s.board, PIECE_Y) = byte(y);
+  state(s.board, KIND) = byte(k);
+  state(s.board, ROTATION) = byte(r);
+}
+
+void do_count(session &s, const std::vector<std::string> &w) {
+  expect_words(w, 2, 2);
+  state(s.board, TICK) = byte(number(w[1], "N", 0, 255));
+}
+
+// Sets the arrow keys from a word such as "LD", or "-" for none.
+void hold_keys(const std::string &keys) {
+  static const struct { char letter; int code; } ARROWS[] = {
+      // letter  key code
+      {'L', KEY_LEFT}, {'R', KEY_RIGHT}, {'U', KEY_UP}, {'D', KEY_DOWN}};
+  for (auto a : ARROWS)
+    key[a.code] = 0;
+  if (keys == "-")
+    return;
+  for (char c : keys) {
+    auto a = std::find_if(std::begin(ARROWS), std::end(ARROWS), [c](auto x) { return x.letter == c; });
+    if (a == std::end(ARROWS))
+      throw refusal{std::string("run: not a key: ") + c};
+    if (key[a->code])
+      throw refusal{std::string("run: key given twice: ") + c};
+    key[a->code] = 1;
+  }
+}
+
+void do_run(session &s, const std::vector<std::string> &w) {
+  expect_words(w, 2, 3);
+  long long n = w.size() == 3 ? number(w[2], "N", 0, MAX_RUN) : 1;
+  hold_keys(w[1]);
+  for (long long i = 0; i < n && !state(s.board, GAME_OVER); i++)
+    run_tick(s.board);
+}
+
+bool piece_covers(BITMAP *board, int x, int y) {
+  for (int i = 0; i < PIECE_CELLS; i++) {
+    const int *d = shape_cell(state(board, KIND), state(board, ROTATION), i);
+    if (state(board, PIECE_X) + d[0] == x && state(board, PIECE_Y) + d[1] == y)
+      return true;
+  }
+  return false;
+}
+
+void do_dump(session &s, const std::vector<std::string> &w) {
+  expect_words(w, 1, 1);
+  BITMAP *b = s.board;
+  *s.out << "tick=" << +state(b, TICK) << " x=" << +state(b, PIECE_X) << " y=" << +state(b, PIECE_Y)
+         << " kind=" << +state(b, KIND) << " rotation=" << +state(b, ROTATION)
+         << " counter=" << +state(b, COUNTER) << " game_over=" << +state(b, GAME_OVER) << '\n';
+  for (int y = 1; y <= WELL_H - 2; y++) {
+    for (int x = 1; x <= WELL_W - 2; x++)
+      *s.out << (piece_covers(b, x, y) ? '@' : cell(b, x, y) ? '#' : '.');
+    *s.out << '\n';
+  }
+}
+
+bool known_picture_type(const std::string &file) {
+  size_t dot = file.rfind('.');
+  std::string ext = dot == std::string::npos ? "" : file.substr(dot + 1);
+  for (char &c : ext)
+    c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return ext == "bmp" || ext == "pcx" || ext == "tga";
+}
+
+void save_picture(BITMAP *board, const std::string &file) {
+  if (!known_picture_type(file))
+    throw refusal{"frame: the file must end in .bmp, .pcx or .tga: " + file};
+  BITMAP *picture = create_sub_bitmap(board, 0, PICTURE_Y, PICTURE_W, PICTURE_H);
+  if (!picture)
+    throw refusal{"frame: no memory for the picture"};
+  int failed = save_bitmap(file.c_str(), picture, default_palette);
+  destroy_bitmap(picture);
+  if (failed)
+    throw refusal{"frame: cannot write " + file};
+}
+
+void do_frame(session &s, const std::vector<std::string> &w) {
+  expect_words(w, 1, 2);
+  compose_frame(s.board);
+  if (w.size() == 2)
+    save_picture(s.board, w[1]);
+}
+
+void do_clock(const std::vector<std::string> &w) {
+  expect_words(w, 2, 2);
+  script_time = static_cast<time_t>(number(w[1], "T", INT64_MIN, INT64_MAX));
+}
+
+// Commands that act on the game, which starts at the first of them.
+const struct { const char *name; void (*run)(session &, const std::vector<std::string> &); } COMMANDS[] = {
+    // name    handler
+    {"cell", do_cell},   {"piece", do_piece}, {"count", do_count},
+    {"run", do_run},     {"dump", do_dump},   {"frame", do_frame},
+};
+
+void run_line(session &s, const std::vector<std::string> &w) {
+  if (w[0] == "clock")
+    return do_clock(w);
+  for (auto c : COMMANDS)
+    if (w[0] == c.name) {
+      start_game(s);
+      return c.run(s, w);
+    }
+  throw refusal{"unknown command: " + w[0]};
+}
+
+bool start_library() {
+  static bool started = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
+  if (started)
+    set_palette(default_palette);
+  return started;
+}
+
+int read_lines(session &s, std::istream &in, std::ostream &err) {
+  std::string line;
+  for (long n = 1; std::getline(in, line); n++) {
+    std::vector<std::string> w = split_words(line);
+    if (w.empty() || w[0][0] == '#')
+      continue;
+    try {
+      run_line(s, w);
+    } catch (const refusal &r) {
+      s.out->flush();
+      err << "blockwell-replay: line " << n << ": " << r.what << '\n';
+      return 2;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int run_script(std::istream &in, std::ostream &out, std::ostream &err) {
+  if (!start_library()) {
+    err << "blockwell-replay: cannot start the Allegro library\n";
+    return 2;
+  }
+  script_time = 0;
+  piece_clock = script_clock;
+  session s{nullptr, &out};
+  int status = read_lines(s, in, err);
+  if (s.board)
+    destroy_bitmap(s.board);
+  return status;
+}
