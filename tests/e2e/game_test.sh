@@ -1,0 +1,152 @@
+#!/bin/bash
+# End-to-end tests of the game in a real X server: real key events, real screenshots.
+# Usage: game_test.sh CASE, with BLOCKWELL, REPLAY and FAKE_TIME naming the built files.
+set -euo pipefail
+
+RED="#FF0000" BLACK="#000000" WHITE="#FFFFFF" BLUE="#0000AA"
+work=$(mktemp -d)
+game=""
+trap 'cleanup' EXIT
+
+cleanup() {
+  [ -n "$game" ] && kill -9 "$game" 2>/dev/null || true
+  rm -rf "$work"
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Starts the game with the clock fixed at $1 seconds and waits for its window.
+start_game() {
+  LD_PRELOAD="$FAKE_TIME" BLOCKWELL_TEST_TIME="$1" "$BLOCKWELL" >"$work/out" 2>&1 &
+  game=$!
+  for _ in $(seq 100); do
+    wid=$(xdotool search --name '^blockwell$' 2>/dev/null | head -1) && [ -n "$wid" ] && break
+    sleep 0.05
+  done
+  [ -n "${wid:-}" ] || fail "no game window"
+  xdotool windowfocus --sync "$wid"
+}
+
+# Holds a key for $2 seconds: long enough for the game's loop to sample it.
+press() {
+  xdotool keydown "$1"
+  sleep "$2"
+  xdotool keyup "$1"
+}
+
+shot() {
+  import -window "$wid" "$work/$1.png"
+}
+
+# The distinct colours of a region WxH+X+Y of a screenshot, one per line.
+colours() {
+  convert "$work/$1.png" -crop "$2" +repage -unique-colors -depth 8 txt:- |
+    awk 'NR > 1 { print $3 }' | sort -u | tr '\n' ' ' | sed 's/ $//'
+}
+
+expect_colours() {
+  local got
+  got=$(colours "$1" "$2")
+  [ "$got" = "$3" ] || fail "$1 region $2: expected $3, got $got"
+}
+
+# Waits up to $1 seconds for the game to end; sets status to its exit status.
+wait_exit() {
+  for _ in $(seq $(($1 * 20))); do
+    kill -0 "$game" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$game" 2>/dev/null && fail "game still running after $1 s"
+  status=0
+  wait "$game" || status=$?
+  game=""
+}
+
+quit_with_escape() {
+  press Escape 0.2
+  wait_exit 5
+  [ "$status" = 0 ] || fail "Escape ended the game with status $status"
+  [ ! -s "$work/out" ] || fail "the game printed: $(cat "$work/out")"
+}
+
+# The row of the O piece's top squares, found in the spawn column.
+o_piece_row() {
+  for r in $(seq 1 19); do
+    if [ "$(colours "$1" "15x15+80+$((r * 16))")" = "$WHITE" ]; then
+      echo "$r"
+      return
+    fi
+  done
+  fail "no piece square in the spawn column"
+}
+
+case_window() {
+  start_game 0
+  geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ { print $2 }')
+  [ "$geometry" = "192x352" ] || fail "window is $geometry"
+  quit_with_escape
+}
+
+# Clock 2 gives the O piece: two columns, two rows, at the spawn column 5.
+case_first_frame() {
+  start_game 2
+  shot first
+  quit_with_escape
+  for wall in 192x16+0+0 192x16+0+336 16x352+0+0 16x352+176+0; do
+    expect_colours first "$wall" "$RED"
+  done
+  r=$(o_piece_row first)
+  for square in "80+$((r * 16))" "96+$((r * 16))" "80+$((r * 16 + 16))" "96+$((r * 16 + 16))"; do
+    expect_colours first "15x15+$square" "$WHITE"
+  done
+  expect_colours first "1x32+95+$((r * 16))" "$BLACK"
+  expect_colours first "1x32+111+$((r * 16))" "$BLACK"
+  expect_colours first "32x1+80+$((r * 16 + 15))" "$BLACK"
+  expect_colours first "32x1+80+$((r * 16 + 31))" "$BLACK"
+  [ "$r" = 1 ] || expect_colours first "160x$((r * 16 - 16))+16+16" "$BLACK"
+  expect_colours first "160x$((320 - r * 16 - 16))+16+$((r * 16 + 32))" "$BLACK"
+  whites=$(convert "$work/first.png" -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]' info:)
+  [ "$whites" = 900 ] || fail "expected four 15x15 squares, found $whites white pixels"
+}
+
+# The replay tool's picture of the same state is the window's, pixel for pixel.
+case_same_picture() {
+  start_game 2
+  shot window
+  quit_with_escape
+  r=$(o_piece_row window)
+  printf 'clock 2\npiece 5 %s 0 0\nframe %s\n' "$r" "$work/replay.bmp" | "$REPLAY"
+  differing=$(compare -metric AE "$work/window.png" "$work/replay.bmp" null: 2>&1 || true)
+  [ "$differing" = 0 ] || fail "$differing pixels differ from the replay tool's frame"
+}
+
+case_drop_locks() {
+  start_game 2
+  press Down 1.2
+  shot dropped
+  quit_with_escape
+  expect_colours dropped "32x32+80+304" "$BLUE"
+  expect_colours dropped "16x352+0+0" "$RED"
+}
+
+case_game_over() {
+  start_game 2
+  xdotool keydown Down
+  wait_exit 40
+  xdotool keyup Down
+  [ "$status" = 0 ] || fail "game over ended with status $status"
+  [ ! -s "$work/out" ] || fail "the game printed: $(cat "$work/out")"
+}
+
+case_no_display() {
+  status=0
+  env -u DISPLAY "$BLOCKWELL" >"$work/out" 2>&1 || status=$?
+  [ "$status" = 1 ] || fail "without a display the status was $status"
+  [ ! -s "$work/out" ] || fail "without a display the game printed: $(cat "$work/out")"
+}
+
+"case_$1"
+echo "ok: $1"
