@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -115,22 +116,24 @@ void do_count(session &s, const std::vector<std::string> &w) {
   state(s.board, TICK) = byte(number(w[1], "N", 0, 255));
 }
 
+// Arrow keys by the letters that name them in a script.
+constexpr char KEY_LETTERS[] = "LRUD";
+constexpr int KEY_CODES[] = {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN};
+
 // Sets the arrow keys from a word such as "LD", or "-" for none.
 void hold_keys(const std::string &keys) {
-  static const struct { char letter; int code; } ARROWS[] = {
-      // letter  key code
-      {'L', KEY_LEFT}, {'R', KEY_RIGHT}, {'U', KEY_UP}, {'D', KEY_DOWN}};
-  for (auto a : ARROWS)
-    key[a.code] = 0;
+  for (int code : KEY_CODES)
+    key[code] = 0;
   if (keys == "-")
     return;
   for (char c : keys) {
-    auto a = std::find_if(std::begin(ARROWS), std::end(ARROWS), [c](auto x) { return x.letter == c; });
-    if (a == std::end(ARROWS))
+    const char *at = strchr(KEY_LETTERS, c);
+    if (!at || !c)
       throw refusal{std::string("run: not a key: ") + c};
-    if (key[a->code])
+    int code = KEY_CODES[at - KEY_LETTERS];
+    if (key[code])
       throw refusal{std::string("run: key given twice: ") + c};
-    key[a->code] = 1;
+    key[code] = 1;
   }
 }
 
@@ -197,7 +200,13 @@ void do_clock(const std::vector<std::string> &w) {
 }
 
 // Commands that act on the game, which starts at the first of them.
-const struct { const char *name; void (*run)(session &, const std::vector<std::string> &); } COMMANDS[] = {
+struct command {
+  const char *name;
+  // cppcheck-suppress unusedStructMember ; called through the iterator that find_if returns
+  void (*run)(session &, const std::vector<std::string> &);
+};
+
+const command COMMANDS[] = {
     // name    handler
     {"cell", do_cell},   {"piece", do_piece}, {"count", do_count},
     {"run", do_run},     {"dump", do_dump},   {"frame", do_frame},
@@ -206,12 +215,11 @@ const struct { const char *name; void (*run)(session &, const std::vector<std::s
 void run_line(session &s, const std::vector<std::string> &w) {
   if (w[0] == "clock")
     return do_clock(w);
-  for (auto c : COMMANDS)
-    if (w[0] == c.name) {
-      start_game(s);
-      return c.run(s, w);
-    }
-  throw refusal{"unknown command: " + w[0]};
+  auto c = std::find_if(std::begin(COMMANDS), std::end(COMMANDS), [&](const command &x) { return w[0] == x.name; });
+  if (c == std::end(COMMANDS))
+    throw refusal{"unknown command: " + w[0]};
+  start_game(s);
+  c->run(s, w);
 }
 
 bool start_library() {
