@@ -200,16 +200,16 @@ static bool start_library() {
          install_keyboard() >= 0;
 }
 
-static void print_figures(collector &c, long allocated) {
+static void print_figures(const collector &c, long allocated) {
   double frame_ratio = c.frame_ratio;
-  double lock_share = c.ns["run_tick/locking_four_rows"] / TICK_PERIOD_NS;
+  double lock_share = c.ns.at("run_tick/locking_four_rows") / TICK_PERIOD_NS;
   printf("\nfigure                                         value        target\n");
   printf("draw_frame / its library calls                 %-12.3f <= 1.05  %s\n", frame_ratio,
          frame_ratio <= 1.05 ? "met" : "MISSED");
-  printf("run_tick, ordinary                             %-9.1f ns\n", c.ns["run_tick/ordinary"]);
+  printf("run_tick, ordinary                             %-9.1f ns\n", c.ns.at("run_tick/ordinary"));
   printf("run_tick, locking four rows / tick period      %-12.2e < 1e-4   %s\n", lock_share,
          lock_share < 1e-4 ? "met" : "MISSED");
-  printf("piece_blocked                                  %-9.1f ns\n", c.ns["piece_blocked"]);
+  printf("piece_blocked                                  %-9.1f ns\n", c.ns.at("piece_blocked"));
   printf("heap allocations in 200000 ticks and frames    %-12ld = 0      %s\n", allocated,
          allocated == 0 ? "met" : "MISSED");
   printf("  (the library's own X input thread made %ld meanwhile, at its own pace)\n", library_in_play);
