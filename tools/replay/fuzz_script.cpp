@@ -18,9 +18,13 @@ static void empty_folder() {
     closedir(d);
 }
 
+// The folder is BLOCKWELL_FUZZ_DIR, or else a new one under /tmp.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   char folder[] = "/tmp/blockwell-fuzz-XXXXXX";
-  if (!mkdtemp(folder) || chdir(folder) != 0)
+  const char *chosen = getenv("BLOCKWELL_FUZZ_DIR");
+  if (!chosen)
+    chosen = mkdtemp(folder);
+  if (!chosen || chdir(chosen) != 0)
     abort();
   return 0;
 }
