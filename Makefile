@@ -24,7 +24,7 @@ test: build
 
 # Speed figures, in an X server of their own.
 bench: build
-	$(XVFB) ./$(BUILD)/blockwell-bench --benchmark_color=false
+	$(XVFB) ./$(BUILD)/blockwell-bench
 	$(XVFB) ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell
 
 package: build

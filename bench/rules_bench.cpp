@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -47,6 +48,7 @@ extern "C" void *realloc(void *p, size_t n) {
   return __libc_realloc(p, n);
 }
 
+// The tick period at the library's retrace rate when no refresh rate is reported, as here.
 constexpr double TICK_PERIOD_NS = 1e9 / 70;
 
 static BITMAP *board;
@@ -158,7 +160,13 @@ BENCHMARK(frame_ratio_bench)->Name("draw_frame_vs_library_calls")->UseManualTime
 class collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ns;
-  double frame_ratio = 0;
+  double frame_ratio = NAN;
+  collector() : ConsoleReporter(OO_Tabular) {}
+  // A benchmark's time, or NaN where a filter left it out.
+  double time_of(const std::string &name) const {
+    auto it = ns.find(name);
+    return it == ns.end() ? NAN : it->second;
+  }
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const Run &r : runs) {
       std::string name = r.run_name.function_name;
@@ -202,14 +210,14 @@ static bool start_library() {
 
 static void print_figures(const collector &c, long allocated) {
   double frame_ratio = c.frame_ratio;
-  double lock_share = c.ns.at("run_tick/locking_four_rows") / TICK_PERIOD_NS;
+  double lock_share = c.time_of("run_tick/locking_four_rows") / TICK_PERIOD_NS;
   printf("\nfigure                                         value        target\n");
   printf("draw_frame / its library calls                 %-12.3f <= 1.05  %s\n", frame_ratio,
          frame_ratio <= 1.05 ? "met" : "MISSED");
-  printf("run_tick, ordinary                             %-9.1f ns\n", c.ns.at("run_tick/ordinary"));
+  printf("run_tick, ordinary                             %-9.1f ns\n", c.time_of("run_tick/ordinary"));
   printf("run_tick, locking four rows / tick period      %-12.2e < 1e-4   %s\n", lock_share,
          lock_share < 1e-4 ? "met" : "MISSED");
-  printf("piece_blocked                                  %-9.1f ns\n", c.ns.at("piece_blocked"));
+  printf("piece_blocked                                  %-9.1f ns\n", c.time_of("piece_blocked"));
   printf("heap allocations in 200000 ticks and frames    %-12ld = 0      %s\n", allocated,
          allocated == 0 ? "met" : "MISSED");
   printf("  (the library's own X input thread made %ld meanwhile, at its own pace)\n", library_in_play);
