@@ -70,3 +70,8 @@ void BoardTest::ticks(int n, const char *keys) {
   for (int i = 0; i < n; i++)
     run_tick(board);
 }
+
+void BoardTest::tick_at(int t, const char *keys) {
+  state(board, TICK) = static_cast<unsigned char>(t);
+  ticks(1, keys);
+}

@@ -32,6 +32,8 @@ class BoardTest : public ::testing::Test {
   std::vector<std::string> well() const;
   // Runs n ticks with the given keys held.
   void ticks(int n, const char *keys = "");
+  // Runs one tick from the tick counter value t.
+  void tick_at(int t, const char *keys = "");
 };
 
 // The clock reading that the fixture's pieces are spawned with.

@@ -1,5 +1,8 @@
 // A million ticks of random key play per seed, checking the rules' invariants after every tick.
+#include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "rules/shapes.h"
@@ -26,14 +29,6 @@ class Play : public BoardTest, public ::testing::WithParamInterface<unsigned> {
     games++;
   }
 
-  int locked_cells() const {
-    int n = 0;
-    for (int y = 1; y <= 20; y++)
-      for (int x = 1; x <= 10; x++)
-        n += cell(board, x, y);
-    return n;
-  }
-
   void check_wall_and_cells() const {
     for (int y = 0; y < WELL_H; y++)
       for (int x = 0; x < WELL_W; x++) {
@@ -51,18 +46,61 @@ class Play : public BoardTest, public ::testing::WithParamInterface<unsigned> {
     }
   }
 
-  // The lock, if this tick made one, added four cells less ten for each row removed.
-  void check_lock(int before) {
-    int after = locked_cells();
+  // The falling piece as it stood before a tick.
+  struct piece {
+    int x, y, kind, rotation;
+  };
+
+  piece falling() const {
+    return {state(board, PIECE_X), state(board, PIECE_Y), state(board, KIND), state(board, ROTATION)};
+  }
+
+  // The lock, if this tick made one, matches a reference lock and row removal of the piece where
+  // the tick may have left it (one row lower, a turn further, or both), and added four cells less
+  // ten for each row removed.
+  void check_lock(const std::vector<std::string> &before, const piece &p) {
+    std::vector<std::string> after = well();
     if (state(board, COUNTER) == 0) {
       ASSERT_EQ(after, before);
       return;
     }
     ASSERT_EQ(state(board, COUNTER), 21);
-    int removed = (before + 4 - after) / 10;
-    ASSERT_EQ(after, before + 4 - 10 * removed);
-    ASSERT_TRUE(removed >= 0 && removed <= 4) << removed;
-    rows_removed += removed;
+    for (int fall = 0; fall <= 1; fall++)
+      for (int turn = 0; turn <= 1; turn++) {
+        int removed = 0;
+        if (reference_lock(before, {p.x, p.y + fall, p.kind, (p.rotation + turn) % 4}, removed) == after) {
+          ASSERT_EQ(locked(after), locked(before) + 4 - 10 * removed);
+          rows_removed += removed;
+          return;
+        }
+      }
+    FAIL() << "the well after the lock matches no reference lock";
+  }
+
+  static int locked(const std::vector<std::string> &w) {
+    int n = 0;
+    for (const std::string &row : w)
+      n += static_cast<int>(std::count(row.begin(), row.end(), '#'));
+    return n;
+  }
+
+  // The piece written into the well, then full rows among rows 2..20 removed top to bottom,
+  // the rows above moving down and an empty row coming in at the top.
+  static std::vector<std::string> reference_lock(std::vector<std::string> w, const piece &p, int &removed) {
+    for (int i = 0; i < PIECE_CELLS; i++) {
+      const int *d = shape_cell(static_cast<unsigned>(p.kind), static_cast<unsigned>(p.rotation), i);
+      int x = p.x + d[0], y = p.y + d[1];
+      if (x < 1 || x > 10 || y < 1 || y > 20 || w[y - 1][x - 1] == '#')
+        return {};
+      w[y - 1][x - 1] = '#';
+    }
+    for (int r = 2; r <= 20; r++)
+      if (w[r - 1] == "##########") {
+        w.erase(w.begin() + (r - 1));
+        w.insert(w.begin(), "..........");
+        removed++;
+      }
+    return w;
   }
 
   void random_keys() {
@@ -78,12 +116,13 @@ TEST_P(Play, InvariantsHoldOverAMillionTicks) {
   for (long i = 0; i < TICKS_PER_SEED; i++) {
     if (i % 6 == 0)
       random_keys();
-    int before = locked_cells();
+    std::vector<std::string> before = well();
+    piece p = falling();
     unsigned char t = state(board, TICK);
     state(board, COUNTER) = 0;
     run_tick(board);
     ASSERT_EQ(state(board, TICK), static_cast<unsigned char>(t + 1));
-    ASSERT_NO_FATAL_FAILURE(check_lock(before));
+    ASSERT_NO_FATAL_FAILURE(check_lock(before, p));
     ASSERT_NO_FATAL_FAILURE(check_wall_and_cells());
     ASSERT_NO_FATAL_FAILURE(check_piece());
     if (state(board, GAME_OVER))

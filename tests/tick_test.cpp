@@ -39,8 +39,7 @@ TEST_F(Tick, ShiftFallAndTurnFollowTheirPhases) {
   };
   for (auto c : cases) {
     place(c.x, c.y, c.kind, c.rotation);
-    state(board, TICK) = static_cast<unsigned char>(c.t);
-    ticks(1, c.keys);
+    tick_at(c.t, c.keys);
     EXPECT_EQ(state(board, PIECE_X), c.want_x) << c.what;
     EXPECT_EQ(state(board, PIECE_Y), c.want_y) << c.what;
     EXPECT_EQ(state(board, ROTATION), c.want_rotation) << c.what;
@@ -51,8 +50,7 @@ TEST_F(Tick, ShiftFallAndTurnFollowTheirPhases) {
 TEST_F(Tick, ShiftIsTestedAtTheNewColumnBeforeTheFall) {
   cell(board, 7, 7) = LOCKED_CELL;
   place(5, 5, 0, 0);
-  state(board, TICK) = 0;
-  ticks(1, "R");
+  tick_at(0, "R");
   EXPECT_EQ(state(board, PIECE_X), 6);
   EXPECT_EQ(state(board, PIECE_Y), 5);
 }
@@ -69,8 +67,7 @@ TEST_F(Tick, HeldKeysActOnceEveryFourTicks) {
 
 TEST_F(Tick, TickWrapsAndKeepsItsPattern) {
   place(5, 5, 0, 0);
-  state(board, TICK) = 255;
-  ticks(1);
+  tick_at(255);
   EXPECT_EQ(state(board, TICK), 0);
   ticks(1);
   EXPECT_EQ(state(board, PIECE_Y), 6);
@@ -79,19 +76,16 @@ TEST_F(Tick, TickWrapsAndKeepsItsPattern) {
 TEST_F(Tick, TurnOntoALockedCellIsRefused) {
   cell(board, 2, 1) = LOCKED_CELL;
   place(1, 1, 1, 1);
-  state(board, TICK) = 3;
-  ticks(1, "U");
+  tick_at(3, "U");
   EXPECT_EQ(state(board, ROTATION), 1);
   cell(board, 2, 1) = EMPTY_CELL;
-  state(board, TICK) = 3;
-  ticks(1, "U");
+  tick_at(3, "U");
   EXPECT_EQ(state(board, ROTATION), 2);
 }
 
 TEST_F(Tick, RestingPieceLocksOnlyAtTheLockTest) {
   place(5, 19, 0, 0);
-  state(board, TICK) = 30;
-  ticks(1);
+  tick_at(30);
   EXPECT_EQ(state(board, PIECE_Y), 19);
   EXPECT_EQ(cell(board, 5, 20), EMPTY_CELL);
   test_time = 2;
@@ -109,8 +103,7 @@ TEST_F(Tick, RestingPieceLocksOnlyAtTheLockTest) {
 
 TEST_F(Tick, SoftDropLandingOnTheLockTickLocksAtOnce) {
   place(5, 18, 0, 0);
-  state(board, TICK) = 31;
-  ticks(1, "D");
+  tick_at(31, "D");
   EXPECT_EQ(well()[19], "....##....");
   EXPECT_EQ(state(board, PIECE_Y), 1);
 }
@@ -118,8 +111,7 @@ TEST_F(Tick, SoftDropLandingOnTheLockTickLocksAtOnce) {
 TEST_F(Tick, PieceShiftedOffItsSupportIsNotLocked) {
   cell(board, 5, 10) = LOCKED_CELL;
   place(5, 8, 0, 0);
-  state(board, TICK) = 28;
-  ticks(1, "R");
+  tick_at(28, "R");
   ticks(3);
   EXPECT_EQ(state(board, PIECE_Y), 8);
   ticks(1);
@@ -132,8 +124,7 @@ TEST_F(Tick, LockRemovesEveryFullRowInOneScan) {
   cell(board, 3, 17) = LOCKED_CELL;
   cell(board, 7, 1) = LOCKED_CELL;
   place(5, 17, 1, 1);  // a standing I fills column 5 of rows 17..20
-  state(board, TICK) = 31;
-  ticks(1);
+  tick_at(31);
   // Row 17 drops three rows; row 1's cell moves down without staying behind.
   EXPECT_EQ(well(), (std::vector<std::string>{
                         "..........", "..........", "..........", "......#...", "..........",
@@ -151,8 +142,7 @@ TEST_F(Tick, RowsEighteenAndTwentyGoRowNineteenStays) {
   fill_row(20, 5);
   cell(board, 4, 16) = LOCKED_CELL;
   place(5, 17, 1, 1);
-  state(board, TICK) = 31;
-  ticks(1);
+  tick_at(31);
   std::vector<std::string> w = well();
   EXPECT_EQ(w[19], "#.########");
   EXPECT_EQ(w[18], "....#.....");
@@ -166,8 +156,7 @@ TEST_F(Tick, FullRowTwoIsRemovedAndRowOneIsNotDoubled) {
   cell(board, 9, 1) = LOCKED_CELL;
   cell(board, 3, 6) = LOCKED_CELL;
   place(3, 2, 1, 1);  // a standing I in column 3 of rows 2..5, held up by row 6
-  state(board, TICK) = 31;
-  ticks(1);
+  tick_at(31);
   std::vector<std::string> w = well();
   EXPECT_EQ(w[0], "..........");
   EXPECT_EQ(w[1], "........#.");
@@ -191,8 +180,7 @@ TEST_F(Tick, FullRowOneEndsTheGame) {
   fill_row(1, 9);
   place(9, 1, 1, 1);  // standing I at column 9 completes row 1
   cell(board, 9, 5) = LOCKED_CELL;
-  state(board, TICK) = 31;
-  ticks(1);
+  tick_at(31);
   EXPECT_EQ(well()[0], "##########");
   EXPECT_EQ(state(board, GAME_OVER), 1);
 }

@@ -36,6 +36,7 @@ constexpr int SHAPES[KINDS][ROTATIONS][PIECE_CELLS][2] = {
      {{0, 0}, {0, 1}, {1, 1}, {1, 2}}},
 };
 
+// Offsets (dx, dy) of cell i of the shape (kind, rotation).
 const int *shape_cell(unsigned kind, unsigned rotation, int i) {
   return SHAPES[kind][rotation][i];
 }

@@ -86,6 +86,7 @@ static void settle_piece(BITMAP *board, unsigned n) {
     state(board, GAME_OVER) = 1;
 }
 
+// Shift and gravity go by the tick count t before the count; turn and lock by n after it.
 void run_tick(BITMAP *board) {
   unsigned t = state(board, TICK);
   shift_piece(board, t);

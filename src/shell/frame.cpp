@@ -23,6 +23,7 @@ void compose_frame(BITMAP *board) {
     paint_piece_cell(board, state(board, COUNTER) - 1);
 }
 
+// The window receives each frame whole, in one blit.
 void draw_frame(BITMAP *board) {
   compose_frame(board);
   blit(board, screen, 0, PICTURE_Y, 0, 0, SCREEN_W, SCREEN_H);

@@ -45,6 +45,7 @@ static void play(BITMAP *board) {
   } while (!key[KEY_ESC]);
 }
 
+// Start-up, the game, shutdown. Any start-up failure ends the program with status 1, silently.
 int main() {
   if (!start_library())
     return 1;
