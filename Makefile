@@ -28,6 +28,7 @@ bench: build
 	$(XVFB) ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell
 
 package: build
+	@cmake --build $(BUILD) --target package_files
 	cd $(BUILD) && cpack >/dev/null && ls blockwell_*.deb
 
 package-test: package

@@ -15,12 +15,19 @@ cleanup() {
 
 fail() {
   echo "FAIL: $*" >&2
+  [ -z "${E2E_KEEP:-}" ] || cp "$work"/*.png "$E2E_KEEP" 2>/dev/null || true
   exit 1
 }
 
-# Starts the game with the clock fixed at $1 seconds and waits for its window.
+# Sets the clock that the next new piece's kind is taken from: 2 gives an O, 3 a lying I.
+set_clock() {
+  echo "$1" >"$work/clock"
+}
+
+# Starts the game with the clock at $1 seconds and waits for its window.
 start_game() {
-  LD_PRELOAD="$FAKE_TIME" BLOCKWELL_TEST_TIME="$1" "$BLOCKWELL" >"$work/out" 2>&1 &
+  set_clock "$1"
+  LD_PRELOAD="$FAKE_TIME" BLOCKWELL_TEST_TIME_FILE="$work/clock" "$BLOCKWELL" >"$work/out" 2>&1 &
   game=$!
   for _ in $(seq 100); do
     wid=$(xdotool search --name '^blockwell$' 2>/dev/null | head -1) && [ -n "$wid" ] && break
@@ -28,6 +35,13 @@ start_game() {
   done
   [ -n "${wid:-}" ] || fail "no game window"
   xdotool windowfocus --sync "$wid"
+  # The keyboard is installed before the first frame, which shows the piece.
+  for _ in $(seq 100); do
+    shot start
+    case "$(colours start 160x320+16+16)" in *"$WHITE"*) return ;; esac
+    sleep 0.05
+  done
+  fail "the first frame never came"
 }
 
 # Holds a key for $2 seconds: long enough for the game's loop to sample it.
@@ -38,7 +52,7 @@ press() {
 }
 
 shot() {
-  import -window "$wid" "$work/$1.png"
+  timeout 10 import -window "$wid" "$work/$1.png"
 }
 
 # The distinct colours of a region WxH+X+Y of a screenshot, one per line.
@@ -130,6 +144,38 @@ case_drop_locks() {
   quit_with_escape
   expect_colours dropped "32x32+80+304" "$BLUE"
   expect_colours dropped "16x352+0+0" "$RED"
+}
+
+# Waits, with no key held, until a region of the window shows just the given colours.
+wait_until() {
+  for _ in $(seq 100); do
+    shot wait
+    [ "$(colours wait "$1")" = "$2" ] && return
+    sleep 0.05
+  done
+  fail "region $1 never showed $2"
+}
+
+# Two lying I pieces against the walls and an O between them complete the bottom row, which goes.
+# Each piece is hurried part of the way only, so that no key is held when it locks.
+case_rows_removed() {
+  start_game 3
+  press Left 0.5
+  press Down 0.2
+  wait_until "64x16+16+320" "$BLUE"
+  set_clock 2
+  press Right 0.5
+  press Down 0.2
+  wait_until "64x16+112+320" "$BLUE"
+  press Down 0.2
+  wait_until "64x16+16+320" "$BLACK"
+  shot removed
+  quit_with_escape
+  expect_colours removed "64x16+16+320" "$BLACK"
+  expect_colours removed "32x16+80+320" "$BLUE"
+  expect_colours removed "64x16+112+320" "$BLACK"
+  expect_colours removed "64x16+16+304" "$BLACK"
+  expect_colours removed "64x16+112+304" "$BLACK"
 }
 
 case_game_over() {
