@@ -18,13 +18,15 @@ static void empty_folder() {
     closedir(d);
 }
 
+static bool enter_new_folder() {
+  char folder[] = "/tmp/blockwell-fuzz-XXXXXX";
+  return mkdtemp(folder) && chdir(folder) == 0;
+}
+
 // The folder is BLOCKWELL_FUZZ_DIR, or else a new one under /tmp.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  char folder[] = "/tmp/blockwell-fuzz-XXXXXX";
   const char *chosen = getenv("BLOCKWELL_FUZZ_DIR");
-  if (!chosen)
-    chosen = mkdtemp(folder);
-  if (!chosen || chdir(chosen) != 0)
+  if (chosen ? chdir(chosen) != 0 : !enter_new_folder())
     abort();
   return 0;
 }
