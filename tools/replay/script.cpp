@@ -32,10 +32,12 @@ struct session {
 
 time_t script_time = 0;
 
+// The clock that new pieces read while a script runs.
 time_t script_clock(time_t *) {
   return script_time;
 }
 
+// The words of a line, separated by spaces.
 std::vector<std::string> split_words(const std::string &line) {
   std::vector<std::string> words;
   size_t at = 0;
@@ -60,6 +62,7 @@ long long number(const std::string &word, const char *name, long long lo, long l
   return v;
 }
 
+// Refuses a command line with fewer or more words than its command takes.
 void expect_words(const std::vector<std::string> &w, size_t least, size_t most) {
   if (w.size() < least)
     throw refusal{w[0] + ": missing word"};
@@ -67,10 +70,12 @@ void expect_words(const std::vector<std::string> &w, size_t least, size_t most) 
     throw refusal{w[0] + ": extra word: " + w[most]};
 }
 
+// A value already checked to lie in 0..255, as a state row byte.
 unsigned char byte(long long v) {
   return static_cast<unsigned char>(v);
 }
 
+// The game starts at the first command that acts on it.
 void start_game(session &s) {
   if (s.board)
     return;
@@ -81,6 +86,7 @@ void start_game(session &s) {
   spawn_piece(s.board);
 }
 
+// cell X Y V
 void do_cell(session &s, const std::vector<std::string> &w) {
   expect_words(w, 4, 4);
   int x = static_cast<int>(number(w[1], "X", 1, 10));
@@ -88,6 +94,7 @@ void do_cell(session &s, const std::vector<std::string> &w) {
   cell(s.board, x, y) = byte(number(w[3], "V", 0, 255));
 }
 
+// True when every cell of the shape laid at (x, y) lies in the playable well.
 bool inside_well(int kind, int rotation, int x, int y) {
   for (int i = 0; i < PIECE_CELLS; i++) {
     const int *d = shape_cell(static_cast<unsigned>(kind), static_cast<unsigned>(rotation), i);
@@ -97,6 +104,7 @@ bool inside_well(int kind, int rotation, int x, int y) {
   return true;
 }
 
+// piece X Y K R
 void do_piece(session &s, const std::vector<std::string> &w) {
   expect_words(w, 5, 5);
   int x = static_cast<int>(number(w[1], "X", 1, 10));
@@ -111,6 +119,7 @@ void do_piece(session &s, const std::vector<std::string> &w) {
   state(s.board, ROTATION) = byte(r);
 }
 
+// count N
 void do_count(session &s, const std::vector<std::string> &w) {
   expect_words(w, 2, 2);
   state(s.board, TICK) = byte(number(w[1], "N", 0, 255));
@@ -137,6 +146,7 @@ void hold_keys(const std::string &keys) {
   }
 }
 
+// run KEYS [N]: no tick runs once the game is over.
 void do_run(session &s, const std::vector<std::string> &w) {
   expect_words(w, 2, 3);
   long long n = w.size() == 3 ? number(w[2], "N", 0, MAX_RUN) : 1;
@@ -145,6 +155,7 @@ void do_run(session &s, const std::vector<std::string> &w) {
     run_tick(s.board);
 }
 
+// True when the falling piece covers cell (x, y).
 bool piece_covers(BITMAP *board, int x, int y) {
   for (int i = 0; i < PIECE_CELLS; i++) {
     const int *d = shape_cell(state(board, KIND), state(board, ROTATION), i);
@@ -154,6 +165,7 @@ bool piece_covers(BITMAP *board, int x, int y) {
   return false;
 }
 
+// dump: the state row, then rows 1..20 of the well.
 void do_dump(session &s, const std::vector<std::string> &w) {
   expect_words(w, 1, 1);
   BITMAP *b = s.board;
@@ -167,6 +179,7 @@ void do_dump(session &s, const std::vector<std::string> &w) {
   }
 }
 
+// True for the file types that save_bitmap writes from an 8-bit picture.
 bool known_picture_type(const std::string &file) {
   size_t dot = file.rfind('.');
   std::string ext = dot == std::string::npos ? "" : file.substr(dot + 1);
@@ -175,6 +188,7 @@ bool known_picture_type(const std::string &file) {
   return ext == "bmp" || ext == "pcx" || ext == "tga";
 }
 
+// Saves the picture area, with the default palette, in the type of the file's extension.
 void save_picture(BITMAP *board, const std::string &file) {
   if (!known_picture_type(file))
     throw refusal{"frame: the file must end in .bmp, .pcx or .tga: " + file};
@@ -187,6 +201,7 @@ void save_picture(BITMAP *board, const std::string &file) {
     throw refusal{"frame: cannot write " + file};
 }
 
+// frame [FILE]
 void do_frame(session &s, const std::vector<std::string> &w) {
   expect_words(w, 1, 2);
   compose_frame(s.board);
@@ -194,6 +209,7 @@ void do_frame(session &s, const std::vector<std::string> &w) {
     save_picture(s.board, w[1]);
 }
 
+// clock T
 void do_clock(const std::vector<std::string> &w) {
   expect_words(w, 2, 2);
   script_time = static_cast<time_t>(number(w[1], "T", INT64_MIN, INT64_MAX));
@@ -212,6 +228,7 @@ const command COMMANDS[] = {
     {"run", do_run},     {"dump", do_dump},   {"frame", do_frame},
 };
 
+// Runs one command line, or throws its refusal.
 void run_line(session &s, const std::vector<std::string> &w) {
   if (w[0] == "clock")
     return do_clock(w);
@@ -222,6 +239,7 @@ void run_line(session &s, const std::vector<std::string> &w) {
   c->run(s, w);
 }
 
+// Starts the library once, headless, with the palette the game's window would install.
 bool start_library() {
   static bool started = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
   if (started)
@@ -229,6 +247,7 @@ bool start_library() {
   return started;
 }
 
+// Runs the script line by line up to its end or its first bad line.
 int read_lines(session &s, std::istream &in, std::ostream &err) {
   std::string line;
   for (long n = 1; std::getline(in, line); n++) {
