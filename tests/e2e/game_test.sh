@@ -1,6 +1,7 @@
 #!/bin/bash
 # End-to-end tests of the game in a real X server: real key events, real screenshots.
-# Usage: game_test.sh CASE, with BLOCKWELL, REPLAY and FAKE_TIME naming the built files.
+# Usage: game_test.sh CASE, with BLOCKWELL, REPLAY and FAKE_TIME naming the built files;
+# E2E_KEEP, when set, names a folder that receives the screenshots of a failed case.
 set -euo pipefail
 
 RED="#FF0000" BLACK="#000000" WHITE="#FFFFFF" BLUE="#0000AA"
@@ -36,12 +37,7 @@ start_game() {
   [ -n "${wid:-}" ] || fail "no game window"
   xdotool windowfocus --sync "$wid"
   # The keyboard is installed before the first frame, which shows the piece.
-  for _ in $(seq 100); do
-    shot start
-    case "$(colours start 160x320+16+16)" in *"$WHITE"*) return ;; esac
-    sleep 0.05
-  done
-  fail "the first frame never came"
+  wait_until 160x320+16+16 "*$WHITE*"
 }
 
 # Holds a key for $2 seconds: long enough for the game's loop to sample it.
@@ -65,6 +61,17 @@ expect_colours() {
   local got
   got=$(colours "$1" "$2")
   [ "$got" = "$3" ] || fail "$1 region $2: expected $3, got $got"
+}
+
+# Waits until the colours of a region of the window match a pattern, such as "$BLUE" or "*$WHITE*".
+wait_until() {
+  for _ in $(seq 100); do
+    shot wait
+    # shellcheck disable=SC2254 # the pattern is meant to match as a pattern
+    case "$(colours wait "$1")" in $2) return ;; esac
+    sleep 0.05
+  done
+  fail "region $1 never showed $2"
 }
 
 # Waits up to $1 seconds for the game to end; sets status to its exit status.
@@ -144,16 +151,6 @@ case_drop_locks() {
   quit_with_escape
   expect_colours dropped "32x32+80+304" "$BLUE"
   expect_colours dropped "16x352+0+0" "$RED"
-}
-
-# Waits, with no key held, until a region of the window shows just the given colours.
-wait_until() {
-  for _ in $(seq 100); do
-    shot wait
-    [ "$(colours wait "$1")" = "$2" ] && return
-    sleep 0.05
-  done
-  fail "region $1 never showed $2"
 }
 
 # Two lying I pieces against the walls and an O between them complete the bottom row, which goes.
