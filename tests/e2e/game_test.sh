@@ -26,16 +26,19 @@ set_clock() {
 }
 
 # Starts the game with the clock at $1 seconds and waits for its window.
+# Only a window already shown can take the focus, so the wait is for a visible one; a slow start,
+# as under emulation, may take seconds.
 start_game() {
   set_clock "$1"
   LD_PRELOAD="$FAKE_TIME" BLOCKWELL_TEST_TIME_FILE="$work/clock" "$BLOCKWELL" >"$work/out" 2>&1 &
   game=$!
-  for _ in $(seq 100); do
-    wid=$(xdotool search --name '^blockwell$' 2>/dev/null | head -1) && [ -n "$wid" ] && break
+  wid=""
+  for _ in $(seq 300); do
+    wid=$(xdotool search --onlyvisible --name '^blockwell$' 2>/dev/null | head -1) && [ -n "$wid" ] && break
     sleep 0.05
   done
-  [ -n "${wid:-}" ] || fail "no game window"
-  xdotool windowfocus --sync "$wid"
+  [ -n "$wid" ] || fail "no visible game window within 15 s"
+  timeout 10 xdotool windowfocus --sync "$wid" || fail "the game window never took the focus"
   # The keyboard is installed before the first frame, which shows the piece.
   wait_until 160x320+16+16 "*$WHITE*"
 }
