@@ -1,0 +1,65 @@
+#!/bin/bash
+# Tests of scripts/setup over fake dpkg, dpkg-query and apt-get: which packages count as installed,
+# and what it asks apt for. The machine is amd64; a package not named in a case is installed for
+# both amd64 and arm64.
+set -euo pipefail
+
+setup=$(realpath "$(dirname "$0")/../scripts/setup")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Writes the fake commands into $work/bin. They read the case's packages from $work/db, lines of
+# "name status arch" ("name -" for a package dpkg never heard of), and log to $work/log.
+make_fakes() {
+  mkdir "$work/bin"
+  cat >"$work/bin/dpkg-query" <<'FAKE'
+#!/bin/sh
+for name; do :; done
+lines=$(awk -v n="$name" '$1 == n' "$WORK/db")
+[ -n "$lines" ] || lines="$name ii amd64
+$name ii arm64"
+echo "$lines" | awk '$2 != "-" { printf "%-3s %s\n", $2, $3; found = 1 } END { exit !found }'
+FAKE
+  cat >"$work/bin/dpkg" <<'FAKE'
+#!/bin/sh
+case "$1" in
+  --print-architecture) echo amd64 ;;
+  --print-foreign-architectures) cat "$WORK/foreign" ;;
+  *) echo "dpkg $*" >>"$WORK/log" ;;
+esac
+FAKE
+  cat >"$work/bin/apt-get" <<'FAKE'
+#!/bin/sh
+echo "apt-get $*" >>"$WORK/log"
+FAKE
+  printf '#!/bin/sh\nexec "$@"\n' >"$work/bin/sudo"
+  chmod +x "$work/bin"/*
+}
+
+# Runs setup for the groups $2 with the packages $3 (lines, `;` between them) and the foreign
+# architectures $4; expects the dpkg and apt-get calls $5 (`;` between them).
+check() {
+  local name=$1 groups=$2 db=$3 foreign=$4 want=$5 got
+  echo "$db" | tr ';' '\n' >"$work/db"
+  echo "$foreign" >"$work/foreign"
+  : >"$work/log"
+  # shellcheck disable=SC2086 # the groups are words
+  WORK=$work PATH="$work/bin:$PATH" "$setup" $groups >/dev/null
+  got=$(sed 's/^apt-get -q -o DPkg::Lock::Timeout=600 /apt-get /' "$work/log" | paste -sd ';' | sed 's/;/; /g')
+  [ "$got" = "$want" ] || { echo "FAIL: $name: expected [$want], got [$got]" >&2; exit 1; }
+  echo "ok: $name"
+}
+
+make_fakes
+install="apt-get update; apt-get install -y --no-install-recommends"
+check "everything installed" "play" "" "" ""
+check "only the arm64 Allegro development package" "play" "liballegro4-dev ii arm64" "" \
+  "$install liballegro4-dev"
+check "removed, its configuration kept" "play" "cmake rc amd64" "" "$install cmake"
+check "never installed" "all" "xdotool -" "" "$install xdotool"
+check "an all-architecture package" "all" "xfonts-base ii all" "" ""
+check "an arm64 package, only the native one" "arm64" "pkgconf ii amd64" "" \
+  "dpkg --add-architecture arm64; $install pkgconf:arm64"
+check "an arm64 package, arm64 already known" "arm64" "pkgconf ii amd64" "arm64" "$install pkgconf:arm64"
+check "the native group, only arm64 packages" "all arm64" "libgtest-dev ii arm64" "arm64" \
+  "$install libgtest-dev"
