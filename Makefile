@@ -4,7 +4,12 @@ MAKEFLAGS += --no-print-directory
 XVFB := tests/e2e/with-xvfb
 NEEDS := all
 
-.PHONY: all build run test setup bench package package-test check-hard fuzz demo screenshot clean
+ARM64 := $(BUILD)/arm64
+# The arm64 Allegro development files live in a folder of their own, found by the arm64 pkg-config.
+ARM64_PKG_CONFIG := PKG_CONFIG_PATH=$(CURDIR)/$(ARM64)/sysroot/usr/lib/aarch64-linux-gnu/pkgconfig
+
+.PHONY: all build run test setup bench package package-test check-hard fuzz demo screenshot clean \
+	arm64 arm64-build test-arm64 bench-arm64
 
 all: build
 
@@ -49,6 +54,22 @@ screenshot: build
 	./$(BUILD)/blockwell-replay < docs/screenshot.replay
 	convert docs/screenshot.bmp -strip docs/screenshot.png
 	rm docs/screenshot.bmp
+
+# The game, replay tool, tests and benchmarks for arm64, cross-built; they run under QEMU.
+arm64-build:
+	@scripts/setup all arm64
+	@platform/arm64/prepare $(ARM64)/sysroot
+	@$(ARM64_PKG_CONFIG) cmake -S . -B $(ARM64) --toolchain platform/arm64/toolchain.cmake \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(ARM64) -j2
+
+arm64: arm64-build
+
+test-arm64: arm64
+	ctest --test-dir $(ARM64) --output-on-failure -j2
+
+bench-arm64: arm64-build
+	$(XVFB) ./$(ARM64)/blockwell-tick-rate ./$(ARM64)/blockwell
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz
