@@ -29,9 +29,8 @@ check_reproducible() {
     timeout 600 diffoscope --text - "$file" "$again/$name" || true
     fail "$name differs between two builds: see above"
   done
-  (cd "$again" && sha256sum blockwell_*.deb)
-  (cd "$out" && sha256sum blockwell_*.deb)
-  echo "ok: the second build is the same, byte for byte"
+  echo "ok: the second build is the same, byte for byte:"
+  sha256sum "$out"/*.deb "$again"/*.deb
 }
 
 # Lintian, pedantic and with its informational tags, has nothing to say of the source or binary package.
