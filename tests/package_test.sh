@@ -79,8 +79,9 @@ check_icons() {
     # shellcheck disable=SC2046 # the box's four numbers, split
     set -- $(convert "$png" -bordercolor none -border 1 -alpha extract -format '%@' info: | tr 'x+' '  ')
     w=$1 h=$2 x=$(($3 - 1)) y=$(($4 - 1))
-    [ "$w" = "$h" ] && [ $((w % 12)) = 0 ] && [ $((x * 2 + w)) = "$size" ] && [ "$y" = "$x" ] ||
+    if [ "$w" != "$h" ] || [ $((w % 12)) != 0 ] || [ $((x * 2 + w)) != "$size" ] || [ "$y" != "$x" ]; then
       fail "$png: the picture is ${w}x$h at $x,$y, not whole pixels a cell in the middle"
+    fi
     convert "$png" -crop "${w}x$h+$x+$y" +repage -sample 12x12 "$work/sampled.png"
     differing=$(compare -metric AE "$work/sampled.png" "$work/cells.png" null: 2>&1 || true)
     [ "$differing" = 0 ] || fail "$png differs from the scalable icon in $differing cells"
