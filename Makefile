@@ -32,11 +32,12 @@ bench: build
 	$(XVFB) ./$(BUILD)/blockwell-bench
 	$(XVFB) ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell
 
-package: build
-	@cmake --build $(BUILD) --target package_files
-	cd $(BUILD) && cpack >/dev/null && ls blockwell_*.deb
+# The Debian source and binary packages, in $(BUILD)/deb.
+package:
+	@scripts/setup package
+	@packaging/build-deb $(BUILD)/deb -Jauto
 
-package-test: package
+package-test: build package
 	tests/package_test.sh $(BUILD)
 
 check-hard: build

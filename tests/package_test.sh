@@ -1,15 +1,109 @@
 #!/bin/sh
-# Checks the Debian package: launcher, lintian, installation, and the installed game in an X server.
+# Checks the Debian packages that make package built: a second build elsewhere gives the same bytes,
+# lintian has nothing to say, the source package unpacks, the launcher, metainfo and icons are valid,
+# and the installed game plays in an X server.
 # Usage: package_test.sh BUILD-DIR
 set -eu
 build=$1
-deb=$(ls "$build"/blockwell_*.deb)
-desktop-file-validate packaging/blockwell.desktop
-lintian --allow-root --fail-on error "$deb"
-if [ "$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --reinstall "$(realpath "$deb")" >/dev/null
-[ -x /usr/games/blockwell ] || { echo "FAIL: /usr/games/blockwell not installed" >&2; exit 1; }
-zcat /usr/share/man/man6/blockwell.6.gz | grep -q '^\.SH EXIT STATUS'
-BLOCKWELL=/usr/games/blockwell REPLAY="$build/blockwell-replay" FAKE_TIME="$build/tests/libfake_time.so" \
-  tests/e2e/with-xvfb tests/e2e/game_test.sh window
+out=$build/deb
+changes=$(ls "$out"/blockwell_*.changes)
+deb=$(ls "$out"/blockwell_*.deb)
+dsc=$(ls "$out"/blockwell_*.dsc)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Builds again at another path, later, with another umask, time zone and parallelism and without the
+# tests; every package file must be the same, byte for byte, and diffoscope shows any difference.
+check_reproducible() {
+  again=$build/repro/a-second-build-elsewhere
+  (umask 002 && TZ='<+14>-14' DEB_BUILD_OPTIONS='nocheck parallel=1' packaging/build-deb "$again") >/dev/null
+  for file in "$out"/*.deb "$out"/*.dsc "$out"/*.tar.xz; do
+    name=$(basename "$file")
+    [ -f "$again/$name" ] || fail "the second build made no $name"
+    cmp -s "$file" "$again/$name" && continue
+    timeout 600 diffoscope --text - "$file" "$again/$name" || true
+    fail "$name differs between two builds: see above"
+  done
+  echo "ok: the second build is the same, byte for byte:"
+  sha256sum "$out"/*.deb "$again"/*.deb
+}
+
+# Lintian, pedantic and with its informational tags, has nothing to say of the source or binary package.
+check_lintian() {
+  said=$(lintian --allow-root --pedantic -I --fail-on none "$changes" 2>&1) || fail "lintian failed: $said"
+  [ -z "$said" ] || fail "lintian says:
+$said"
+  echo "ok: lintian"
+}
+
+# The source package unpacks, with every file that git tracks.
+check_source() {
+  dpkg-source -x "$dsc" "$work/source" >"$work/said" 2>&1 || fail "dpkg-source -x: $(cat "$work/said")"
+  git ls-files | sort >"$work/tracked"
+  (cd "$work/source" && find . -type f -o -type l) | sed 's,^\./,,' | sort >"$work/unpacked"
+  missing=$(comm -23 "$work/tracked" "$work/unpacked")
+  [ -z "$missing" ] || fail "the source package lacks: $missing"
+  echo "ok: source package"
+}
+
+# The launcher and the metainfo are valid, and the metainfo names this release.
+check_desktop() {
+  dpkg-deb -x "$deb" "$work/tree"
+  desktop-file-validate "$work/tree/usr/share/applications/blockwell.desktop"
+  metainfo=$(ls "$work"/tree/usr/share/metainfo/*.metainfo.xml)
+  appstreamcli validate --no-net --pedantic --strict "$metainfo" >"$work/said" ||
+    fail "appstreamcli validate: $(cat "$work/said")"
+  appstreamcli validate-tree --no-net "$work/tree" >"$work/said" ||
+    fail "appstreamcli validate-tree: $(cat "$work/said")"
+  version=$(dpkg-parsechangelog -S Version)
+  grep -q "<release version=\"${version%-*}\"" "$metainfo" || fail "the metainfo has no release ${version%-*}"
+  echo "ok: launcher and metainfo"
+}
+
+# Every icon shows the scalable one's cells, as squares of whole pixels in the game's colours, centred.
+check_icons() {
+  icons=$work/tree/usr/share/icons/hicolor
+  rsvg-convert -w 12 -h 12 "$icons/scalable/apps/blockwell.svg" -o "$work/cells.png"
+  for size in 16 32 48 64 128 256; do
+    png=$icons/${size}x$size/apps/blockwell.png
+    [ "$(identify -format %wx%h "$png")" = "${size}x$size" ] || fail "$png is not $size pixels square"
+    others=$(convert "$png" -alpha on -unique-colors -depth 8 txt:- | awk 'NR > 1 { print $3 }' |
+      grep -vxE '#(000000|0000AA|FF0000|FFFFFF)FF|#00000000' | tr '\n' ' ' || true)
+    [ -z "$others" ] || fail "$png has colours that the game has not: $others"
+    # The box of the opaque pixels, found inside a clear border of one pixel.
+    # shellcheck disable=SC2046 # the box's four numbers, split
+    set -- $(convert "$png" -bordercolor none -border 1 -alpha extract -format '%@' info: | tr 'x+' '  ')
+    w=$1 h=$2 x=$(($3 - 1)) y=$(($4 - 1))
+    if [ "$w" != "$h" ] || [ $((w % 12)) != 0 ] || [ $((x * 2 + w)) != "$size" ] || [ "$y" != "$x" ]; then
+      fail "$png: the picture is ${w}x$h at $x,$y, not whole pixels a cell in the middle"
+    fi
+    convert "$png" -crop "${w}x$h+$x+$y" +repage -sample 12x12 "$work/sampled.png"
+    differing=$(compare -metric AE "$work/sampled.png" "$work/cells.png" null: 2>&1 || true)
+    [ "$differing" = 0 ] || fail "$png differs from the scalable icon in $differing cells"
+  done
+  echo "ok: icons"
+}
+
+# The package installs, and the installed game opens its window in an X server.
+check_installed() {
+  if [ "$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q -o DPkg::Lock::Timeout=600 --reinstall \
+    "$(realpath "$deb")" >/dev/null
+  [ -x /usr/games/blockwell ] || fail "/usr/games/blockwell not installed"
+  zcat /usr/share/man/man6/blockwell.6.gz | grep -q '^\.SH EXIT STATUS' || fail "no manual page"
+  BLOCKWELL=/usr/games/blockwell REPLAY="$build/blockwell-replay" FAKE_TIME="$build/tests/libfake_time.so" \
+    tests/e2e/with-xvfb tests/e2e/game_test.sh window
+}
+
+check_lintian
+check_source
+check_desktop
+check_icons
+check_installed
+check_reproducible
 echo "ok: package"
