@@ -37,7 +37,8 @@ static double library_rate() {
   return rate;
 }
 
-// The first top-level window named exactly `name`, or 0.
+// The first top-level window named exactly `name` and already shown, or 0. A window is named before
+// it is mapped, and reading the pixels of one not yet mapped is an X error that ends this program.
 static Window find_window(Display *d, const char *name) {
   Window root, parent, *children = nullptr;
   unsigned n = 0;
@@ -45,8 +46,10 @@ static Window find_window(Display *d, const char *name) {
   XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
   for (unsigned i = 0; i < n && !found; i++) {
     char *title = nullptr;
+    XWindowAttributes attributes;
     if (XFetchName(d, children[i], &title) && title) {
-      if (strcmp(title, name) == 0)
+      if (strcmp(title, name) == 0 && XGetWindowAttributes(d, children[i], &attributes) &&
+          attributes.map_state == IsViewable)
         found = children[i];
       XFree(title);
     }
