@@ -218,7 +218,10 @@ stop_during_play() {
   wait_exit 1
   xdotool keyup "$held"
   [ "$status" = $((128 + $(kill -l "$1"))) ] || fail "SIG$1 ended the game with status $status"
-  [ ! -s "$work/out" ] || fail "SIG$1: the game printed: $(cat "$work/out")"
+  # QEMU, when it runs the game, reports a signal whose default action is a core dump; the game
+  # itself must say nothing.
+  said=$(grep -v '^qemu: uncaught target signal' "$work/out" || true)
+  [ -z "$said" ] || fail "SIG$1: the game printed: $said"
 }
 
 # A game started with hang-ups ignored, as under nohup, plays on after one.
