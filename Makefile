@@ -58,16 +58,22 @@ screenshot: build
 
 # The game, replay tool, tests and benchmarks for arm64, cross-built; they run under QEMU.
 arm64-build:
-	@scripts/setup all arm64
+	@scripts/setup all package arm64
 	@platform/arm64/prepare $(ARM64)/sysroot
 	@$(ARM64_PKG_CONFIG) cmake -S . -B $(ARM64) --toolchain platform/arm64/toolchain.cmake \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(ARM64) -j2
 
+# The arm64 Debian package too, in $(ARM64)/deb, from the same debian/ as the native one. The
+# build-dependency check is skipped, as liballegro4-dev:arm64 is in the private folder and not
+# installed; the tests are left to test-arm64, which runs them all.
 arm64: arm64-build
+	@$(ARM64_PKG_CONFIG) DEB_BUILD_OPTIONS=nocheck packaging/build-deb $(ARM64)/deb -a arm64 -d -b -Jauto
 
+# Every test on the arm64 build, under QEMU; then the arm64 package installed and its game played.
 test-arm64: arm64
 	ctest --test-dir $(ARM64) --output-on-failure -j2
+	tests/installed_test.sh $(ARM64)/deb/blockwell_*_arm64.deb $(ARM64)
 
 bench-arm64: arm64-build
 	$(XVFB) ./$(ARM64)/blockwell-tick-rate ./$(ARM64)/blockwell

@@ -89,21 +89,10 @@ check_icons() {
   echo "ok: icons"
 }
 
-# The package installs, and the installed game opens its window in an X server.
-check_installed() {
-  if [ "$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q -o DPkg::Lock::Timeout=600 --reinstall \
-    "$(realpath "$deb")" >/dev/null
-  [ -x /usr/games/blockwell ] || fail "/usr/games/blockwell not installed"
-  zcat /usr/share/man/man6/blockwell.6.gz | grep -q '^\.SH EXIT STATUS' || fail "no manual page"
-  BLOCKWELL=/usr/games/blockwell REPLAY="$build/blockwell-replay" FAKE_TIME="$build/tests/libfake_time.so" \
-    tests/e2e/with-xvfb tests/e2e/game_test.sh window
-}
-
 check_lintian
 check_source
 check_desktop
 check_icons
-check_installed
+tests/installed_test.sh "$deb" "$build"
 check_reproducible
 echo "ok: package"
