@@ -33,7 +33,8 @@ static double library_rate(const char *rate_command) {
   return pclose(p) == 0 ? rate : 0;
 }
 
-// The first top-level window named exactly `name`, or 0.
+// The first top-level window named exactly `name` that is shown, or 0: Wine names its windows
+// before it maps them.
 static Window find_window(Display *d, const char *name) {
   Window root, parent, *children = nullptr;
   unsigned n = 0;
@@ -41,7 +42,9 @@ static Window find_window(Display *d, const char *name) {
   XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
   for (unsigned i = 0; i < n && !found; i++) {
     char *title = nullptr;
-    if (XFetchName(d, children[i], &title) && title) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+        XFetchName(d, children[i], &title) && title) {
       if (strcmp(title, name) == 0)
         found = children[i];
       XFree(title);
