@@ -5,6 +5,7 @@
 #include "rules/board.h"
 #include "rules/tick.h"
 #include "shell/frame.h"
+#include "shell/signals.h"
 
 // Does nothing: its short period keeps the library's timer thread waking often enough to
 // advance retrace_count one step at a time rather than in pairs.
@@ -33,7 +34,7 @@ static void run_clock(BITMAP *board) {
   }
 }
 
-// The game: tick when the clock has advanced, draw every pass, until Escape or game over.
+// The game: tick when the clock has advanced, draw every pass, until Escape, game over or a stop signal.
 static void play(BITMAP *board) {
   if (key[KEY_ESC])
     return;
@@ -42,20 +43,24 @@ static void play(BITMAP *board) {
       return;
     run_clock(board);
     draw_frame(board);
-  } while (!key[KEY_ESC]);
+  } while (!key[KEY_ESC] && !stop_signal());
 }
 
-// Start-up, the game, shutdown. Any start-up failure ends the program with status 1, silently.
+// Start-up, the game, shutdown. Any start-up failure ends the program with status 1, silently;
+// a stop signal ends it by that signal once the library has shut down.
 int main() {
   if (!start_library())
     return 1;
   BITMAP *board = create_bitmap_ex(8, SCREEN_W, SCREEN_H + PICTURE_Y);
   if (!board)
     return 1;
+  catch_stop_signals();
   prepare_board(board);
   spawn_piece(board);
   play(board);
   destroy_bitmap(board);
+  if (int sig = stop_signal())
+    end_by_signal(sig);
   return 0;
 }
 END_OF_MAIN()

@@ -79,7 +79,8 @@ wait_until() {
   fail "region $1 never showed $2"
 }
 
-# Waits up to $1 seconds for the game to end; sets status to its exit status.
+# Waits up to $1 seconds for the game to end; sets status to its exit status (a death by signal
+# is the status to check, not a line for the log).
 wait_exit() {
   for _ in $(seq $(($1 * 20))); do
     kill -0 "$game" 2>/dev/null || break
@@ -87,7 +88,7 @@ wait_exit() {
   done
   kill -0 "$game" 2>/dev/null && fail "game still running after $1 s"
   status=0
-  wait "$game" || status=$?
+  wait "$game" 2>/dev/null || status=$?
   game=""
 }
 
@@ -194,6 +195,43 @@ case_no_display() {
   env -u DISPLAY "$BLOCKWELL" >"$work/out" 2>&1 || status=$?
   [ "$status" = 1 ] || fail "without a display the status was $status"
   [ ! -s "$work/out" ] || fail "without a display the game printed: $(cat "$work/out")"
+}
+
+# A stop signal at a random moment of play ends the game within a second, silently, by that signal.
+# No core is wanted from a quit signal here: its status says the same.
+case_stop_signals() {
+  ulimit -c 0
+  for sig in TERM INT HUP QUIT; do
+    for _ in $(seq "${SIGNAL_ROUNDS:-5}"); do
+      stop_during_play "$sig"
+    done
+  done
+  hangup_while_ignored
+}
+
+# Plays for a random moment with a random key held, then sends the signal.
+stop_during_play() {
+  local keys=(Left Right Up Down) held
+  start_game $((RANDOM % 7))
+  held=${keys[RANDOM % 4]}
+  xdotool keydown "$held"
+  sleep "0.$((RANDOM % 10))"
+  kill -s "$1" "$game"
+  wait_exit 1
+  xdotool keyup "$held"
+  [ "$status" = $((128 + $(kill -l "$1"))) ] || fail "SIG$1 ended the game with status $status"
+  [ ! -s "$work/out" ] || fail "SIG$1: the game printed: $(cat "$work/out")"
+}
+
+# A game started with hang-ups ignored, as under nohup, plays on after one.
+hangup_while_ignored() {
+  trap '' HUP
+  start_game 2
+  trap - HUP
+  kill -s HUP "$game"
+  sleep 0.5
+  kill -0 "$game" 2>/dev/null || fail "a hang-up ignored at start ended the game"
+  quit_with_escape
 }
 
 "case_$1"
