@@ -4,7 +4,8 @@
 # Usage: windows_test.sh BUILD-DIR, inside tests/e2e/with-wine inside tests/e2e/with-xvfb.
 set -euo pipefail
 
-# A Windows program started without a display would spoil the prefix, so no_display is left out.
+# Left out: no_display, for a Windows program started without a display would spoil the prefix,
+# and stop_signals, for Unix signals are no part of the Windows game.
 GAME_CASES="window first_frame same_picture drop_locks rows_removed game_over"
 UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\blockwell'
 
