@@ -5,6 +5,7 @@ XVFB := tests/e2e/with-xvfb
 NEEDS := all
 
 .PHONY: all build run test setup bench package package-test check-hard fuzz demo screenshot clean
+.PHONY: windows test-windows bench-windows
 
 all: build
 
@@ -25,7 +26,7 @@ test: build
 # Speed figures, in an X server of their own.
 bench: build
 	$(XVFB) ./$(BUILD)/blockwell-bench
-	$(XVFB) ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell
+	$(XVFB) ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell-retrace-rate ./$(BUILD)/blockwell
 
 # The Debian source and binary packages, in $(BUILD)/deb.
 package:
@@ -50,6 +51,27 @@ screenshot: build
 	./$(BUILD)/blockwell-replay < docs/screenshot.replay
 	convert docs/screenshot.bmp -strip docs/screenshot.png
 	rm docs/screenshot.bmp
+
+# Windows: blockwell.exe cross-built on a static Allegro, in a zip and an installer.
+WIN := $(BUILD)/windows
+WINE := tests/e2e/with-wine $(WIN)/prefix
+
+windows:
+	@scripts/setup windows
+	@platform/windows/build-allegro $(WIN)/allegro
+	@[ -f $(WIN)/CMakeCache.txt ] || cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=platform/windows/toolchain.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBLOCKWELL_ALLEGRO=$(abspath $(WIN))/allegro/install >/dev/null
+	@cmake --build $(WIN) -j2
+	@ls $(WIN)/blockwell-*-win64.zip $(WIN)/blockwell-*-win64-setup.exe
+
+# The Windows files played under Wine, with the Linux build's tools to compare with.
+test-windows: build windows
+	$(XVFB) $(WINE) tests/windows_test.sh $(BUILD)
+
+# The game's speed under Wine.
+bench-windows: build windows
+	$(XVFB) $(WINE) ./$(BUILD)/blockwell-tick-rate "timeout 60 wine $(WIN)/blockwell-retrace-rate.exe" \
+	  timeout 60 wine $(WIN)/blockwell.exe
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -1,5 +1,7 @@
-/* Test-only preload: time() returns the number in the file BLOCKWELL_TEST_TIME_FILE names, read
-   afresh at every call, so that a test chooses the kind of each piece as the game runs. */
+/* Test-only preload: the clock reads the number of seconds in the file BLOCKWELL_TEST_TIME_FILE
+   names, read afresh at every call, so that a test chooses the kind of each piece as the game
+   runs. time() serves the Linux game; the realtime clocks serve Wine, whose Windows clock reads
+   them, so the same preload drives the Windows game too. */
 #define _GNU_SOURCE
 #include <stdio.h>
 #include <stdlib.h>
@@ -7,14 +9,28 @@
 #include <time.h>
 #include <unistd.h>
 
-time_t time(time_t *out) {
+/* The seconds in the file into *seconds; 0 when there is no such file or number. */
+static int fixed_seconds(long long *seconds) {
   const char *name = getenv("BLOCKWELL_TEST_TIME_FILE");
   FILE *f = name ? fopen(name, "r") : NULL;
-  long long fixed = 0;
-  time_t now = f && fscanf(f, "%lld", &fixed) == 1 ? (time_t)fixed : (time_t)syscall(SYS_time, NULL);
+  int found = f && fscanf(f, "%lld", seconds) == 1;
   if (f)
     fclose(f);
+  return found;
+}
+
+time_t time(time_t *out) {
+  long long fixed = 0;
+  time_t now = fixed_seconds(&fixed) ? (time_t)fixed : (time_t)syscall(SYS_time, NULL);
   if (out)
     *out = now;
   return now;
+}
+
+int clock_gettime(clockid_t id, struct timespec *ts) {
+  long long fixed = 0;
+  int result = (int)syscall(SYS_clock_gettime, id, ts);
+  if (result == 0 && (id == CLOCK_REALTIME || id == CLOCK_REALTIME_COARSE) && fixed_seconds(&fixed))
+    ts->tv_sec = (time_t)fixed;
+  return result;
 }

@@ -1,6 +1,7 @@
 #!/bin/bash
 # End-to-end tests of the game in a real X server: real key events, real screenshots.
 # Usage: game_test.sh CASE, with BLOCKWELL, REPLAY and FAKE_TIME naming the built files;
+# BLOCKWELL_RUN, when set, is the command that starts BLOCKWELL, such as wine for the Windows game;
 # E2E_KEEP, when set, names a folder that receives the screenshots of a failed case.
 set -euo pipefail
 
@@ -28,14 +29,18 @@ set_clock() {
 # Starts the game with the clock at $1 seconds and waits for its window.
 start_game() {
   set_clock "$1"
-  LD_PRELOAD="$FAKE_TIME" BLOCKWELL_TEST_TIME_FILE="$work/clock" "$BLOCKWELL" >"$work/out" 2>&1 &
+  # shellcheck disable=SC2086 # the runner is a command with its words
+  LD_PRELOAD="$FAKE_TIME" BLOCKWELL_TEST_TIME_FILE="$work/clock" ${BLOCKWELL_RUN:-} "$BLOCKWELL" >"$work/out" 2>&1 &
   game=$!
-  for _ in $(seq 100); do
-    wid=$(xdotool search --name '^blockwell$' 2>/dev/null | head -1) && [ -n "$wid" ] && break
+  # Wine can take some seconds to open it.
+  for _ in $(seq 300); do
+    wid=$(xdotool search --onlyvisible --name '^blockwell$' 2>/dev/null | head -1) && [ -n "$wid" ] && break
     sleep 0.05
   done
   [ -n "${wid:-}" ] || fail "no game window"
   xdotool windowfocus --sync "$wid"
+  # Under Wine the keys reach the game only while the pointer is over its window.
+  xdotool mousemove --window "$wid" 96 176
   # The keyboard is installed before the first frame, which shows the piece.
   wait_until 160x320+16+16 "*$WHITE*"
 }
