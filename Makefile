@@ -4,12 +4,13 @@ MAKEFLAGS += --no-print-directory
 XVFB := tests/e2e/with-xvfb
 NEEDS := all
 
+.PHONY: all build run test setup bench package package-test check-hard fuzz demo screenshot clean
+.PHONY: windows test-windows bench-windows
+.PHONY: arm64 arm64-build test-arm64 bench-arm64
+
 ARM64 := $(BUILD)/arm64
 # The arm64 Allegro development files live in a folder of their own, found by the arm64 pkg-config.
 ARM64_PKG_CONFIG := PKG_CONFIG_PATH=$(CURDIR)/$(ARM64)/sysroot/usr/lib/aarch64-linux-gnu/pkgconfig
-
-.PHONY: all build run test setup bench package package-test check-hard fuzz demo screenshot clean \
-	arm64 arm64-build test-arm64 bench-arm64
 
 all: build
 
@@ -30,7 +31,7 @@ test: build
 # Speed figures, in an X server of their own.
 bench: build
 	$(XVFB) ./$(BUILD)/blockwell-bench
-	$(XVFB) ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell
+	$(XVFB) ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell-retrace-rate ./$(BUILD)/blockwell
 
 # The Debian source and binary packages, in $(BUILD)/deb.
 package:
@@ -56,6 +57,27 @@ screenshot: build
 	convert docs/screenshot.bmp -strip docs/screenshot.png
 	rm docs/screenshot.bmp
 
+# Windows: blockwell.exe cross-built on a static Allegro, in a zip and an installer.
+WIN := $(BUILD)/windows
+WINE := tests/e2e/with-wine $(WIN)/prefix
+
+windows:
+	@scripts/setup windows
+	@platform/windows/build-allegro $(WIN)/allegro
+	@[ -f $(WIN)/CMakeCache.txt ] || cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=platform/windows/toolchain.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBLOCKWELL_ALLEGRO=$(abspath $(WIN))/allegro/install >/dev/null
+	@cmake --build $(WIN) -j2
+	@ls $(WIN)/blockwell-*-win64.zip $(WIN)/blockwell-*-win64-setup.exe
+
+# The Windows files played under Wine, with the Linux build's tools to compare with.
+test-windows: build windows
+	$(XVFB) $(WINE) tests/windows_test.sh $(BUILD)
+
+# The game's speed under Wine.
+bench-windows: build windows
+	$(XVFB) $(WINE) ./$(BUILD)/blockwell-tick-rate "timeout 60 wine $(WIN)/blockwell-retrace-rate.exe" \
+	  timeout 60 wine $(WIN)/blockwell.exe
+
 # The game, replay tool, tests and benchmarks for arm64, cross-built; they run under QEMU.
 arm64-build:
 	@scripts/setup all package arm64
@@ -76,7 +98,7 @@ test-arm64: arm64
 	tests/installed_test.sh $(ARM64)/deb/blockwell_*_arm64.deb $(ARM64)
 
 bench-arm64: arm64-build
-	$(XVFB) ./$(ARM64)/blockwell-tick-rate ./$(ARM64)/blockwell
+	$(XVFB) ./$(ARM64)/blockwell-tick-rate ./$(ARM64)/blockwell-retrace-rate ./$(ARM64)/blockwell
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -1,10 +1,9 @@
 // blockwell-tick-rate: measures the game's ticks per second in a real X server, from the gravity
 // steps of a falling piece, beside the rate at which the library advances its retrace clock.
-#define ALLEGRO_NO_MAGIC_MAIN
-#include <allegro.h>
+// Usage: blockwell-tick-rate RATE-COMMAND GAME [ARG...], where the shell command RATE-COMMAND
+// prints the library's rate (blockwell-retrace-rate) and GAME starts the game, under Wine too.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,22 +22,19 @@ static double seconds_since(steady::time_point start) {
   return std::chrono::duration<double>(steady::now() - start).count();
 }
 
-// Advances of retrace_count per second over a few seconds, with a window open as in the game.
-static double library_rate() {
-  if (install_allegro(SYSTEM_AUTODETECT, &errno, atexit) != 0 ||
-      set_gfx_mode(GFX_AUTODETECT_WINDOWED, 192, 352, 0, 0) != 0 || install_timer() < 0)
+// The library's retrace advances per second, as the command `rate_command` prints them; 0 on failure.
+static double library_rate(const char *rate_command) {
+  FILE *p = popen(rate_command, "r");
+  if (!p)
     return 0;
-  rest(200);
-  int start_count = retrace_count;
-  steady::time_point start = steady::now();
-  rest(4000);
-  double rate = (retrace_count - start_count) / seconds_since(start);
-  allegro_exit();
-  return rate;
+  double rate = 0;
+  if (fscanf(p, "%lf", &rate) != 1)
+    rate = 0;
+  return pclose(p) == 0 ? rate : 0;
 }
 
-// The first top-level window named exactly `name` and already shown, or 0. A window is named before
-// it is mapped, and reading the pixels of one not yet mapped is an X error that ends this program.
+// The first top-level window named exactly `name` that is shown, or 0: Wine names its windows
+// before it maps them.
 static Window find_window(Display *d, const char *name) {
   Window root, parent, *children = nullptr;
   unsigned n = 0;
@@ -46,10 +42,10 @@ static Window find_window(Display *d, const char *name) {
   XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
   for (unsigned i = 0; i < n && !found; i++) {
     char *title = nullptr;
-    XWindowAttributes attributes;
-    if (XFetchName(d, children[i], &title) && title) {
-      if (strcmp(title, name) == 0 && XGetWindowAttributes(d, children[i], &attributes) &&
-          attributes.map_state == IsViewable)
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+        XFetchName(d, children[i], &title) && title) {
+      if (strcmp(title, name) == 0)
         found = children[i];
       XFree(title);
     }
@@ -92,19 +88,23 @@ static std::vector<double> gravity_steps(Display *d, Window w) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: blockwell-tick-rate PATH-TO-BLOCKWELL\n");
+  if (argc < 3) {
+    fprintf(stderr, "usage: blockwell-tick-rate RATE-COMMAND GAME [ARG...]\n");
     return 2;
   }
-  double advances = library_rate();
+  double advances = library_rate(argv[1]);
+  if (advances <= 0) {
+    fprintf(stderr, "blockwell-tick-rate: no rate from %s\n", argv[1]);
+    return 1;
+  }
   Display *d = XOpenDisplay(nullptr);
-  if (advances <= 0 || !d) {
+  if (!d) {
     fprintf(stderr, "blockwell-tick-rate: no X display\n");
     return 1;
   }
   pid_t game = fork();
   if (game == 0) {
-    execl(argv[1], "blockwell", static_cast<char *>(nullptr));
+    execvp(argv[2], argv + 2);
     _exit(127);
   }
   Window w = 0;

@@ -1,6 +1,7 @@
 #!/bin/bash
 # End-to-end tests of the game in a real X server: real key events, real screenshots.
 # Usage: game_test.sh CASE, with BLOCKWELL, REPLAY and FAKE_TIME naming the built files;
+# BLOCKWELL_RUN, when set, is the command that starts BLOCKWELL, such as wine for the Windows game;
 # E2E_KEEP, when set, names a folder that receives the screenshots of a failed case.
 set -euo pipefail
 
@@ -27,10 +28,11 @@ set_clock() {
 
 # Starts the game with the clock at $1 seconds and waits for its window.
 # Only a window already shown can take the focus, so the wait is for a visible one; a slow start,
-# as under emulation, may take seconds.
+# as under Wine or QEMU, may take seconds.
 start_game() {
   set_clock "$1"
-  LD_PRELOAD="$FAKE_TIME" BLOCKWELL_TEST_TIME_FILE="$work/clock" "$BLOCKWELL" >"$work/out" 2>&1 &
+  # shellcheck disable=SC2086 # the runner is a command with its words
+  LD_PRELOAD="$FAKE_TIME" BLOCKWELL_TEST_TIME_FILE="$work/clock" ${BLOCKWELL_RUN:-} "$BLOCKWELL" >"$work/out" 2>&1 &
   game=$!
   wid=""
   for _ in $(seq 300); do
@@ -39,6 +41,8 @@ start_game() {
   done
   [ -n "$wid" ] || fail "no visible game window within 15 s"
   timeout 10 xdotool windowfocus --sync "$wid" || fail "the game window never took the focus"
+  # Under Wine the keys reach the game only while the pointer is over its window.
+  xdotool mousemove --window "$wid" 96 176
   # The keyboard is installed before the first frame, which shows the piece.
   wait_until 160x320+16+16 "*$WHITE*"
 }

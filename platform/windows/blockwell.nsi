@@ -1,0 +1,50 @@
+; The blockwell installer: the game and its notes in Program Files, a Start-menu shortcut and an
+; uninstaller listed in the system's programs. makensis is given VERSION, STAGE (the folder of the
+; files) and OUTFILE. Both the installer and the uninstaller run silently with /S.
+Unicode true
+; 64-bit, so that it runs where only 64-bit Windows programs can (and installs to the 64-bit folder).
+Target amd64-unicode
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\blockwell"
+
+Name "blockwell ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\blockwell"
+RequestExecutionLevel admin
+SetCompressor /SOLID lzma
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+Section "blockwell"
+  SetShellVarContext all
+  SetOutPath "$INSTDIR"
+  File "${STAGE}\blockwell.exe"
+  File "${STAGE}\README.txt"
+  File "${STAGE}\LICENCE.txt"
+  File "${STAGE}\ALLEGRO-LICENCE.txt"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateShortcut "$SMPROGRAMS\blockwell.lnk" "$INSTDIR\blockwell.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "blockwell"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "blockwell developers"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+  SetShellVarContext all
+  Delete "$SMPROGRAMS\blockwell.lnk"
+  Delete "$INSTDIR\blockwell.exe"
+  Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\LICENCE.txt"
+  Delete "$INSTDIR\ALLEGRO-LICENCE.txt"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd

@@ -1,0 +1,95 @@
+#!/bin/bash
+# Checks the Windows files under Wine: the game from the zip played through the end-to-end cases,
+# the replay tool against the Linux one, and the installer with its uninstaller.
+# Usage: windows_test.sh BUILD-DIR, inside tests/e2e/with-wine inside tests/e2e/with-xvfb.
+set -euo pipefail
+
+# Left out: no_display, for a Windows program started without a display would spoil the prefix,
+# and stop_signals, for Unix signals are no part of the Windows game.
+GAME_CASES="window first_frame same_picture drop_locks rows_removed game_over"
+UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\blockwell'
+
+build=$(realpath "$1")
+win=$build/windows
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Plays one end-to-end case with the Windows game at $1; stops the prefix's programs if it fails.
+play_case() {
+  BLOCKWELL="$1" BLOCKWELL_RUN="timeout 120 wine" REPLAY="$build/blockwell-replay" \
+    FAKE_TIME="$build/tests/libfake_time.so" timeout 180 tests/e2e/game_test.sh "$2" ||
+    { fail "game case $2"; timeout 30 wineserver -k || true; }
+}
+
+# The game as the zip holds it, in every case that a display allows.
+test_zip() {
+  mkdir "$work/zip"
+  (cd "$work/zip" && cmake -E tar xf "$win"/blockwell-*-win64.zip)
+  for f in blockwell.exe README.txt LICENCE.txt ALLEGRO-LICENCE.txt; do
+    [ -f "$work/zip/$f" ] || fail "the zip lacks $f"
+  done
+  for c in $GAME_CASES; do
+    play_case "$work/zip/blockwell.exe" "$c"
+  done
+}
+
+# Runs replay script $1 with the tool $2... in folder $3: output, errors, status and pictures.
+replay_into() {
+  local script=$1 dir=$2
+  shift 2
+  mkdir -p "$dir/docs"
+  (cd "$dir" && "$@" <"$script" >out 2>err && echo 0 >status || echo $? >status)
+}
+
+# The Windows replay tool does what the Linux one does on each replay case, bar CRLF line ends.
+test_replay() {
+  for script in "$PWD"/tests/fuzz/corpus/*.replay "$PWD"/docs/*.replay; do
+    local name=${script#"$PWD"/}
+    replay_into "$script" "$work/replay/linux" "$build/blockwell-replay"
+    replay_into "$script" "$work/replay/windows" timeout 60 wine "$win/blockwell-replay.exe"
+    sed -i 's/\r$//' "$work/replay/windows/out" "$work/replay/windows/err"
+    diff -r "$work/replay/linux" "$work/replay/windows" >&2 || fail "replay of $name differs"
+    rm -rf "$work/replay"
+  done
+  echo "ok: replay cases"
+}
+
+# Waits up to $1 seconds for the path $2 to go.
+wait_gone() {
+  for _ in $(seq $(($1 * 10))); do
+    [ -e "$2" ] || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Installs silently, plays the installed game's first frame, uninstalls silently.
+test_installer() {
+  local dir="$WINEPREFIX/drive_c/Program Files/blockwell"
+  local link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/blockwell.lnk"
+  timeout 120 wine "$win"/blockwell-*-win64-setup.exe /S || fail "the installer failed"
+  for f in blockwell.exe README.txt LICENCE.txt ALLEGRO-LICENCE.txt uninstall.exe; do
+    [ -f "$dir/$f" ] || fail "not installed: $f"
+  done
+  [ -f "$link" ] || fail "no Start-menu shortcut"
+  timeout 60 wine reg query "$UNINSTALL_KEY" /v UninstallString >/dev/null 2>&1 || fail "no uninstall entry"
+  play_case "$dir/blockwell.exe" first_frame
+  # The uninstaller runs a copy of itself from the temporary folder and returns at once.
+  timeout 120 wine "$dir/uninstall.exe" /S || fail "the uninstaller failed"
+  wait_gone 60 "$dir" || fail "files left after uninstalling: $(ls "$dir")"
+  [ ! -e "$link" ] || fail "the shortcut is left after uninstalling"
+  ! timeout 60 wine reg query "$UNINSTALL_KEY" >/dev/null 2>&1 || fail "the uninstall entry is left"
+  echo "ok: installer"
+}
+
+test_zip
+test_replay
+test_installer
+[ "$failures" = 0 ] || { echo "FAIL: $failures Windows checks failed" >&2; exit 1; }
+echo "ok: windows"
