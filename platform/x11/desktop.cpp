@@ -1,0 +1,68 @@
+// The game on an X11 desktop: its window's class, icon and process, and a quick end when the
+// connection to the X server breaks. Linked into the X11 build only; it hooks into the library
+// before main() runs, so the game itself knows nothing of it.
+#include <allegro.h>
+#include <xalleg.h>
+
+#include <X11/Xatom.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+extern "C" const unsigned long blockwell_net_wm_icon[];
+extern "C" const int blockwell_net_wm_icon_length;
+
+// The window's instance and class names; the launcher's StartupWMClass names the same class.
+static const char WINDOW_NAME[] = "blockwell";
+static const char WINDOW_CLASS[] = "Blockwell";
+
+static void (*set_library_defaults)(void);
+
+// Sets a CARDINAL property of the window.
+static void set_cardinals(const char *name, const unsigned long *values, int count) {
+  Atom property = XInternAtom(_xwin.display, name, False);
+  XChangeProperty(_xwin.display, _xwin.wm_window, property, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char *>(values), count);
+}
+
+// What the library sets on its window, then the icons and the process that a task bar shows and
+// a session manager or a close prompt needs. The library calls it with the display locked.
+static void set_window_defaults() {
+  set_library_defaults();
+  if (_xwin.wm_window == None)
+    return;
+  set_cardinals("_NET_WM_ICON", blockwell_net_wm_icon, blockwell_net_wm_icon_length);
+  const unsigned long pid = static_cast<unsigned long>(getpid());
+  set_cardinals("_NET_WM_PID", &pid, 1);
+  char host[256] = "";
+  gethostname(host, sizeof host - 1);
+  char *hosts[] = {host};
+  XTextProperty machine;
+  if (XStringListToTextProperty(hosts, 1, &machine)) {
+    XSetWMClientMachine(_xwin.display, _xwin.wm_window, &machine);
+    XFree(machine.value);
+  }
+}
+
+// Says what Xlib says of a lost connection, then ends the process at once. Xlib's own handler
+// calls exit(), whose exit routines free the library's state under threads still drawing or
+// reading input, and can crash or deadlock; with the display gone nothing is left to close.
+static int end_on_lost_display(Display *display) {
+  const int error = errno;
+  if (error == EPIPE || error == ECONNRESET || error == EAGAIN)
+    std::fprintf(stderr, "X connection to %s broken (explicit kill or server shutdown).\n",
+                 DisplayString(display));
+  else
+    std::fprintf(stderr, "XIO:  fatal IO error %d (%s) on X server \"%s\"\n", error,
+                 std::strerror(error), DisplayString(display));
+  _exit(1);
+}
+
+// Runs before main(): the library reads these when it opens the display and the window.
+__attribute__((constructor)) static void prepare_desktop() {
+  xwin_set_window_name(WINDOW_NAME, WINDOW_CLASS);
+  set_library_defaults = _xwin_window_defaultor;
+  _xwin_window_defaultor = set_window_defaults;
+  XSetIOErrorHandler(end_on_lost_display);
+}
