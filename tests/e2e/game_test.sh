@@ -6,6 +6,7 @@
 set -euo pipefail
 
 RED="#FF0000" BLACK="#000000" WHITE="#FFFFFF" BLUE="#0000AA"
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 game=""
 trap 'cleanup' EXIT
@@ -213,10 +214,8 @@ case_stop_signals() {
 
 # Plays for a random moment with a random key held, then sends the signal.
 stop_during_play() {
-  local keys=(Left Right Up Down) held
   start_game $((RANDOM % 7))
-  held=${keys[RANDOM % 4]}
-  xdotool keydown "$held"
+  hold_random_key
   sleep "0.$((RANDOM % 10))"
   kill -s "$1" "$game"
   wait_exit 1
@@ -237,6 +236,93 @@ hangup_while_ignored() {
   sleep 0.5
   kill -0 "$game" 2>/dev/null || fail "a hang-up ignored at start ended the game"
   quit_with_escape
+}
+
+# The window's class matches the launcher's StartupWMClass; its icons are the launcher's own PNGs,
+# pixel for pixel; the process and the host are named for a desktop's close prompt.
+case_desktop_hints() {
+  start_game 0
+  xprop -id "$wid" WM_CLASS _NET_WM_PID WM_CLIENT_MACHINE WM_HINTS >"$work/props"
+  xprop -id "$wid" -notype 32c _NET_WM_ICON | sed 's/^[^=]*= //' | tr -d ' ' | tr ',' '\n' >"$work/icon"
+  pid=$game
+  quit_with_escape
+  class=$(sed -n 's/^StartupWMClass=//p' "$here/../../packaging/blockwell.desktop")
+  for line in "WM_CLASS(STRING) = \"blockwell\", \"$class\"" "_NET_WM_PID(CARDINAL) = $pid" \
+    "WM_CLIENT_MACHINE(STRING) = \"$(hostname)\"" "		bitmap id # to use for icon: .*"; do
+    grep -qx "$line" "$work/props" || fail "the window lacks $line; it has: $(cat "$work/props")"
+  done
+  "$here/../../packaging/make-icon" "$REPLAY" "$here/../../packaging/icon.replay" "$work/icons" 16 32 48 64
+  sizes=$(awk -v dir="$work/icons" '
+    !left { w = $0; getline h; left = w * h; printf "%dx%d ", w, h; file = dir "/" w ".argb"; next }
+    { print > file; left-- }' "$work/icon")
+  [ "$sizes" = "48x48 16x16 32x32 64x64 " ] || fail "_NET_WM_ICON sizes: $sizes"
+  for size in 16 32 48 64; do
+    convert "$work/icons/${size}x$size/apps/blockwell.png" -alpha on -depth 8 txt:- |
+      awk -F'[(),]' 'NR > 1 { printf "%.0f\n", $6 * 16777216 + $3 * 65536 + $4 * 256 + $5 }' >"$work/want"
+    cmp -s "$work/want" "$work/icons/$size.argb" || fail "the ${size}px window icon is not the launcher's"
+  done
+}
+
+# Xlib's one line on a lost connection, or nothing, and never a signal's status.
+expect_lost_display_end() {
+  [ "$status" = 1 ] || fail "$1: the game ended with status $status: $(cat "$work/out")"
+  lines=$(grep -cv '^X connection to :[0-9]* broken (explicit kill or server shutdown)\.$' "$work/out" || true)
+  [ "$lines" = 0 ] || fail "$1: the game printed: $(cat "$work/out")"
+}
+
+# Kills the X server at a random moment of play, in a server of its own each round.
+case_display_killed() {
+  for round in $(seq "${DISPLAY_ROUNDS:-5}"); do
+    "$here/with-xvfb" "$0" kill_display_during_play || fail "round $round of the X server's death"
+  done
+}
+
+case_kill_display_during_play() {
+  ulimit -c 0
+  start_game $((RANDOM % 7))
+  hold_random_key
+  sleep "0.$((RANDOM % 10))"
+  kill -s "$(random_of KILL TERM)" "$XVFB_PID"
+  wait_exit 1
+  expect_lost_display_end "the X server killed"
+}
+
+# A logout under a window manager: the X server, the window manager and the game each sent SIGTERM,
+# back to back. The game ends within a second, by the signal or, if the display went first, with 1.
+case_logout() {
+  for round in $(seq "${LOGOUT_ROUNDS:-5}"); do
+    "$here/with-xvfb" "$0" logout_during_play || fail "round $round of the logout"
+  done
+}
+
+case_logout_during_play() {
+  ulimit -c 0
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  timeout 10 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.05; done' ||
+    fail "openbox never took the screen"
+  # Openbox claims the screen a moment before it handles new windows; a window mapped in between is
+  # never shown, and the library waits for it for ever.
+  sleep 1
+  start_game $((RANDOM % 7))
+  hold_random_key
+  sleep "0.$((RANDOM % 10))"
+  kill -s TERM "$XVFB_PID" "$wm" "$game" 2>/dev/null || true
+  wait_exit 1
+  [ "$status" = 143 ] && [ ! -s "$work/out" ] && return
+  expect_lost_display_end "the logout"
+}
+
+# One of its arguments, at random.
+random_of() {
+  shift $((RANDOM % $#))
+  echo "$1"
+}
+
+# Holds one of the arrow keys, named in $held.
+hold_random_key() {
+  held=$(random_of Left Right Up Down)
+  xdotool keydown "$held"
 }
 
 "case_$1"
