@@ -6,6 +6,7 @@
 
 #include <X11/Xatom.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -59,10 +60,13 @@ static int end_on_lost_display(Display *display) {
   _exit(1);
 }
 
-// Runs before main(): the library reads these when it opens the display and the window.
+// Runs before main(): the library reads these when it opens the display and the window. A write
+// to a lost connection raises SIGPIPE, which would end the game before Xlib could report the loss;
+// the X connection is the game's only socket or pipe.
 __attribute__((constructor)) static void prepare_desktop() {
   xwin_set_window_name(WINDOW_NAME, WINDOW_CLASS);
   set_library_defaults = _xwin_window_defaultor;
   _xwin_window_defaultor = set_window_defaults;
   XSetIOErrorHandler(end_on_lost_display);
+  std::signal(SIGPIPE, SIG_IGN);
 }

@@ -309,6 +309,7 @@ case_logout_during_play() {
   sleep "0.$((RANDOM % 10))"
   kill -s TERM "$XVFB_PID" "$wm" "$game" 2>/dev/null || true
   wait_exit 1
+  echo "the logout ended the game with status $status"
   [ "$status" = 143 ] && [ ! -s "$work/out" ] && return
   expect_lost_display_end "the logout"
 }
