@@ -288,7 +288,8 @@ case_kill_display_during_play() {
 }
 
 # A logout under a window manager: the X server, the window manager and the game each sent SIGTERM,
-# back to back. The game ends within a second, by the signal or, if the display went first, with 1.
+# back to back, in a random order. The game ends within a second, by the signal or, if the display
+# went first, with 1.
 case_logout() {
   for round in $(seq "${LOGOUT_ROUNDS:-5}"); do
     "$here/with-xvfb" "$0" logout_during_play || fail "round $round of the logout"
@@ -307,7 +308,8 @@ case_logout_during_play() {
   start_game $((RANDOM % 7))
   hold_random_key
   sleep "0.$((RANDOM % 10))"
-  kill -s TERM "$XVFB_PID" "$wm" "$game" 2>/dev/null || true
+  # shellcheck disable=SC2046 # the three pids, split
+  kill -s TERM $(shuf -e "$XVFB_PID" "$wm" "$game") 2>/dev/null || true
   wait_exit 1
   echo "the logout ended the game with status $status"
   [ "$status" = 143 ] && [ ! -s "$work/out" ] && return
