@@ -212,11 +212,9 @@ case_stop_signals() {
   hangup_while_ignored
 }
 
-# Plays for a random moment with a random key held, then sends the signal.
+# Plays a moment, then sends the signal.
 stop_during_play() {
-  start_game $((RANDOM % 7))
-  hold_random_key
-  sleep "0.$((RANDOM % 10))"
+  play_a_moment
   kill -s "$1" "$game"
   wait_exit 1
   xdotool keyup "$held"
@@ -270,18 +268,22 @@ expect_lost_display_end() {
   [ "$lines" = 0 ] || fail "$1: the game printed: $(cat "$work/out")"
 }
 
-# Kills the X server at a random moment of play, in a server of its own each round.
-case_display_killed() {
-  for round in $(seq "${DISPLAY_ROUNDS:-5}"); do
-    "$here/with-xvfb" "$0" kill_display_during_play || fail "round $round of the X server's death"
+# Runs the round $1, $2 times, each in an X server of its own.
+play_rounds() {
+  for round in $(seq "$2"); do
+    "$here/with-xvfb" "$0" "$1" || fail "round $round: $1"
   done
 }
 
-case_kill_display_during_play() {
+# Kills the X server at a random moment of play, many times.
+case_display_killed() {
+  play_rounds round_kill_display "${DISPLAY_ROUNDS:-5}"
+}
+
+# One round: the X server killed at a random moment of play.
+round_kill_display() {
   ulimit -c 0
-  start_game $((RANDOM % 7))
-  hold_random_key
-  sleep "0.$((RANDOM % 10))"
+  play_a_moment
   kill -s "$(random_of KILL TERM)" "$XVFB_PID"
   wait_exit 1
   expect_lost_display_end "the X server killed"
@@ -291,12 +293,11 @@ case_kill_display_during_play() {
 # back to back, in a random order. The game ends within a second, by the signal or, if the display
 # went first, with 1.
 case_logout() {
-  for round in $(seq "${LOGOUT_ROUNDS:-5}"); do
-    "$here/with-xvfb" "$0" logout_during_play || fail "round $round of the logout"
-  done
+  play_rounds round_logout "${LOGOUT_ROUNDS:-5}"
 }
 
-case_logout_during_play() {
+# One round: openbox and the game, then the logout.
+round_logout() {
   ulimit -c 0
   openbox >/dev/null 2>&1 &
   wm=$!
@@ -305,9 +306,7 @@ case_logout_during_play() {
   # Openbox claims the screen a moment before it handles new windows; a window mapped in between is
   # never shown, and the library waits for it for ever.
   sleep 1
-  start_game $((RANDOM % 7))
-  hold_random_key
-  sleep "0.$((RANDOM % 10))"
+  play_a_moment
   # shellcheck disable=SC2046 # the three pids, split
   kill -s TERM $(shuf -e "$XVFB_PID" "$wm" "$game") 2>/dev/null || true
   wait_exit 1
@@ -322,11 +321,18 @@ random_of() {
   echo "$1"
 }
 
-# Holds one of the arrow keys, named in $held.
-hold_random_key() {
+# Starts a game with a random clock and plays it for a random moment with one of the arrow keys
+# held, named in $held.
+play_a_moment() {
+  start_game $((RANDOM % 7))
   held=$(random_of Left Right Up Down)
   xdotool keydown "$held"
+  sleep "0.$((RANDOM % 10))"
 }
 
-"case_$1"
+# A case, or one round of a case in an X server of its own.
+case "$1" in
+  round_*) "$1" ;;
+  *) "case_$1" ;;
+esac
 echo "ok: $1"
