@@ -27,7 +27,8 @@ make_tarball() {
 }
 
 [ -f "$tarball" ] || make_tarball
-timeout 1800 autopkgtest "$changes" -- unshare --release bookworm --tarball "$tarball" >"$dir/log" 2>&1 ||
+# The tarball keeps no package lists: the testbed reads them anew, and takes any update with them.
+timeout 1800 autopkgtest --apt-upgrade "$changes" -- unshare --release bookworm --tarball "$tarball" >"$dir/log" 2>&1 ||
   { tail -40 "$dir/log" >&2; echo "FAIL: autopkgtest failed or took over 30 minutes; the log is $dir/log" >&2; exit 1; }
 grep -E '^game +PASS' "$dir/log"
 echo "ok: autopkgtest"
