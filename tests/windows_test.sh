@@ -41,20 +41,30 @@ test_zip() {
   done
 }
 
-# The game's icon, of every size from 16 to 256 pixels and drawn as the Linux icons are, under the
-# name that Allegro gives its window, and the version information.
+# The icon group that wrestool finds in $1 with the options $2... is the game's icon: every size from
+# 16 to 256 pixels, drawn as the Linux icons are.
+check_icon() {
+  local exe=$1 sizes
+  shift
+  rm -rf "$work/icon" && mkdir "$work/icon"
+  wrestool -x -t14 "$@" "$exe" -o "$work/icon/all.ico" || fail "no icon in ${exe##*/}"
+  sizes=$(icotool -l "$work/icon/all.ico" | sed -n 's/.*--width=\([0-9]*\) .*/\1/p' | paste -sd ' ')
+  [ "$sizes" = "16 32 48 64 128 256" ] || fail "the icon of ${exe##*/} has the sizes $sizes"
+  icotool -x -o "$work/icon" -w 256 "$work/icon/all.ico"
+  compare -metric AE "$work"/icon/all_*_256x256x*.png "$win/icons/256x256/apps/blockwell.png" null: 2>/dev/null ||
+    fail "the icon of ${exe##*/} is not the Linux one"
+}
+
+# The game's icon, under the name that Allegro gives its window, the version information, and the
+# installer's icon.
 test_resources() {
-  local exe=$work/zip/blockwell.exe sizes
-  wrestool -x -t14 -n ALLEGRO_ICON "$exe" -o "$work/game.ico" || fail "no icon named allegro_icon"
-  sizes=$(icotool -l "$work/game.ico" | sed -n 's/.*--width=\([0-9]*\) .*/\1/p' | paste -sd ' ')
-  [ "$sizes" = "16 32 48 64 128 256" ] || fail "the icon's sizes are $sizes"
-  icotool -x -o "$work" -w 256 "$work/game.ico"
-  compare -metric AE "$work"/game_*_256x256x*.png "$win/icons/256x256/apps/blockwell.png" null: 2>/dev/null ||
-    fail "the icon is not the Linux one"
+  local exe=$work/zip/blockwell.exe
+  check_icon "$exe" -n ALLEGRO_ICON
   wrestool -x --raw -t16 "$exe" | iconv -f UTF-16LE -t UTF-8 | tr -c '[:print:]' '\n' >"$work/version"
   for value in ProductName blockwell FileVersion "$VERSION" "Expat licence"; do
     grep -q "$value" "$work/version" || fail "the version information lacks $value"
   done
+  check_icon "$(ls "$win"/blockwell-*-win64-setup.exe)"
   echo "ok: resources"
 }
 
