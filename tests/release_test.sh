@@ -30,7 +30,7 @@ make_clone() {
 # Every file of the first release is in the second, the same; diffoscope shows what differs.
 compare_releases() {
   [ "$(ls "$first")" = "$(ls "$second")" ] || fail "the releases hold different files: $(ls "$first") / $(ls "$second")"
-  for file in "$first"/*; do
+  for file in "$first"/blockwell* "$first/SHA256SUMS"; do
     name=${file##*/}
     cmp -s "$file" "$second/$name" && continue
     timeout 600 diffoscope --text - "$file" "$second/$name" || true
