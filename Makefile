@@ -94,9 +94,13 @@ arm64-build:
 
 # The arm64 Debian package too, in $(ARM64)/deb, from the same debian/ as the native one. The
 # build-dependency check is skipped, as liballegro4-dev:arm64 is in the private folder and not
-# installed; the tests are left to test-arm64, which runs them all.
+# installed; the tests are left to test-arm64, which runs them all. The private folder's path is
+# mapped to the system's in the debug information, which would otherwise differ from one checkout
+# to another.
+ARM64_PREFIX_MAP := -ffile-prefix-map=$(abspath $(ARM64))/sysroot/usr=/usr
 arm64: arm64-build
-	@$(ARM64_PKG_CONFIG) DEB_BUILD_OPTIONS=nocheck packaging/build-deb $(ARM64)/deb -a arm64 -d -b -Jauto
+	@$(ARM64_PKG_CONFIG) DEB_BUILD_OPTIONS=nocheck DEB_CFLAGS_APPEND=$(ARM64_PREFIX_MAP) \
+	  DEB_CXXFLAGS_APPEND=$(ARM64_PREFIX_MAP) packaging/build-deb $(ARM64)/deb -a arm64 -d -b -Jauto
 
 # Every test on the arm64 build, under QEMU; then the arm64 package installed and its game played.
 test-arm64: arm64
