@@ -6,7 +6,7 @@ NEEDS := all
 
 .PHONY: all build run test setup bench package package-test check-hard fuzz demo screenshot clean
 .PHONY: windows test-windows bench-windows
-.PHONY: arm64 arm64-build test-arm64 bench-arm64
+.PHONY: arm64 arm64-build test-arm64 bench-arm64 release release-test
 
 ARM64 := $(BUILD)/arm64
 # The arm64 Allegro development files live in a folder of their own, found by the arm64 pkg-config.
@@ -39,6 +39,7 @@ package:
 	@packaging/build-deb $(BUILD)/deb -Jauto
 
 package-test: build package
+	@scripts/setup autopkgtest
 	tests/package_test.sh $(BUILD)
 
 check-hard: build
@@ -57,16 +58,21 @@ screenshot: build
 	convert docs/screenshot.bmp -strip docs/screenshot.png
 	rm docs/screenshot.bmp
 
-# Windows: blockwell.exe cross-built on a static Allegro, in a zip and an installer.
+# Dates in the files of a release that no changelog dates: the release's commit time.
+EPOCH := $(shell git log -1 --format=%ct)
+
+# Windows: blockwell.exe cross-built on a static Allegro, in a zip and an installer. The icons are
+# drawn by the native replay tool.
 WIN := $(BUILD)/windows
 WINE := tests/e2e/with-wine $(WIN)/prefix
 
-windows:
+windows: build
 	@scripts/setup windows
 	@platform/windows/build-allegro $(WIN)/allegro
-	@[ -f $(WIN)/CMakeCache.txt ] || cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=platform/windows/toolchain.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DBLOCKWELL_ALLEGRO=$(abspath $(WIN))/allegro/install >/dev/null
-	@cmake --build $(WIN) -j2
+	@SOURCE_DATE_EPOCH=$(EPOCH) cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=platform/windows/toolchain.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBLOCKWELL_ALLEGRO=$(abspath $(WIN))/allegro/install \
+	  -DBLOCKWELL_ICON_REPLAY=$(abspath $(BUILD))/blockwell-replay >/dev/null
+	@SOURCE_DATE_EPOCH=$(EPOCH) cmake --build $(WIN) -j2
 	@ls $(WIN)/blockwell-*-win64.zip $(WIN)/blockwell-*-win64-setup.exe
 
 # The Windows files played under Wine, with the Linux build's tools to compare with.
@@ -88,9 +94,13 @@ arm64-build:
 
 # The arm64 Debian package too, in $(ARM64)/deb, from the same debian/ as the native one. The
 # build-dependency check is skipped, as liballegro4-dev:arm64 is in the private folder and not
-# installed; the tests are left to test-arm64, which runs them all.
+# installed; the tests are left to test-arm64, which runs them all. The private folder's path is
+# mapped to the system's in the debug information, which would otherwise differ from one checkout
+# to another.
+ARM64_PREFIX_MAP := -ffile-prefix-map=$(abspath $(ARM64))/sysroot/usr=/usr
 arm64: arm64-build
-	@$(ARM64_PKG_CONFIG) DEB_BUILD_OPTIONS=nocheck packaging/build-deb $(ARM64)/deb -a arm64 -d -b -Jauto
+	@$(ARM64_PKG_CONFIG) DEB_BUILD_OPTIONS=nocheck DEB_CFLAGS_APPEND=$(ARM64_PREFIX_MAP) \
+	  DEB_CXXFLAGS_APPEND=$(ARM64_PREFIX_MAP) packaging/build-deb $(ARM64)/deb -a arm64 -d -b -Jauto
 
 # Every test on the arm64 build, under QEMU; then the arm64 package installed and its game played.
 test-arm64: arm64
@@ -99,6 +109,20 @@ test-arm64: arm64
 
 bench-arm64: arm64-build
 	$(XVFB) ./$(ARM64)/blockwell-tick-rate ./$(ARM64)/blockwell-retrace-rate ./$(ARM64)/blockwell
+
+# A release: the upstream tarball, the Debian source package, the amd64 and arm64 packages and the
+# Windows files, with their checksums, in $(BUILD)/release.
+RELEASE_FILES := $(BUILD)/deb/blockwell_*.orig.tar.xz $(BUILD)/deb/blockwell_*.dsc \
+  $(BUILD)/deb/blockwell_*.debian.tar.xz $(BUILD)/deb/blockwell_*_amd64.deb $(ARM64)/deb/blockwell_*_arm64.deb \
+  $(WIN)/blockwell-*-win64.zip $(WIN)/blockwell-*-win64-setup.exe
+
+release: package arm64 windows
+	@packaging/make-release $(BUILD)/release $(RELEASE_FILES)
+
+# A second release, built in another clone, at another path, later, with another umask and time
+# zone, gives the same files.
+release-test: release
+	tests/release_test.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Checks the Debian packages that make package built: a second build elsewhere gives the same bytes,
 # lintian has nothing to say, the source package unpacks, the launcher, metainfo and icons are valid,
-# and the installed game plays in an X server.
+# the installed game plays in an X server, and the package's own tests pass in a bookworm container.
 # Usage: package_test.sh BUILD-DIR
 set -eu
 build=$1
@@ -94,5 +94,6 @@ check_source
 check_desktop
 check_icons
 tests/installed_test.sh "$deb" "$build"
+tests/autopkgtest.sh "$build" "$changes"
 check_reproducible
 echo "ok: package"

@@ -1,12 +1,14 @@
 #!/bin/bash
-# Checks the Windows files under Wine: the game from the zip played through the end-to-end cases,
-# the replay tool against the Linux one, and the installer with its uninstaller.
+# Checks the Windows files under Wine: the game's resources, its window's icon, the game from the
+# zip played through the end-to-end cases, the replay tool against the Linux one, and the installer
+# with its uninstaller.
 # Usage: windows_test.sh BUILD-DIR, inside tests/e2e/with-wine inside tests/e2e/with-xvfb.
 set -euo pipefail
 
 # Left out: no_display, for a Windows program started without a display would spoil the prefix,
 # and stop_signals, for Unix signals are no part of the Windows game.
 GAME_CASES="window first_frame same_picture drop_locks rows_removed game_over"
+VERSION=$(sed -n 's/^project(blockwell VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\blockwell'
 
 build=$(realpath "$1")
@@ -37,6 +39,65 @@ test_zip() {
   for c in $GAME_CASES; do
     play_case "$work/zip/blockwell.exe" "$c"
   done
+}
+
+# The icon group that wrestool finds in $1 with the options $2... is the game's icon: every size from
+# 16 to 256 pixels, drawn as the Linux icons are.
+check_icon() {
+  local exe=$1 sizes
+  shift
+  rm -rf "$work/icon" && mkdir "$work/icon"
+  wrestool -x -t14 "$@" "$exe" -o "$work/icon/all.ico" || fail "no icon in ${exe##*/}"
+  sizes=$(icotool -l "$work/icon/all.ico" | sed -n 's/.*--width=\([0-9]*\) .*/\1/p' | paste -sd ' ')
+  [ "$sizes" = "16 32 48 64 128 256" ] || fail "the icon of ${exe##*/} has the sizes $sizes"
+  icotool -x -o "$work/icon" -w 256 "$work/icon/all.ico"
+  compare -metric AE "$work"/icon/all_*_256x256x*.png "$win/icons/256x256/apps/blockwell.png" null: 2>/dev/null ||
+    fail "the icon of ${exe##*/} is not the Linux one"
+}
+
+# The game's icon, under the name that Allegro gives its window, the version information, and the
+# installer's icon.
+test_resources() {
+  local exe=$work/zip/blockwell.exe
+  check_icon "$exe" -n ALLEGRO_ICON
+  wrestool -x --raw -t16 "$exe" | iconv -f UTF-16LE -t UTF-8 | tr -c '[:print:]' '\n' >"$work/version"
+  for value in ProductName blockwell FileVersion "$VERSION" "Expat licence"; do
+    grep -q "$value" "$work/version" || fail "the version information lacks $value"
+  done
+  check_icon "$(ls "$win"/blockwell-*-win64-setup.exe)"
+  echo "ok: resources"
+}
+
+# Writes the first picture of window $1's _NET_WM_ICON (width, height, then ARGB pixels) as PNG $2.
+window_icon() {
+  xprop -id "$1" -notype -f _NET_WM_ICON 32c '=$0+\n' _NET_WM_ICON | tr -d ' ' | cut -d= -f2 | tr ',' '\n' |
+    awk 'NR == 1 { w = $1 } NR == 2 { printf "# ImageMagick pixel enumeration: %d,%d,255,srgba\n", w, $1 }
+         NR > 2 && NR <= 2 + w * w { i = NR - 3; p = $1
+           printf "%d,%d: (%d,%d,%d,%d)\n", i % w, int(i / w), int(p / 65536) % 256, int(p / 256) % 256, p % 256,
+             int(p / 16777216) }' >"$work/icon.txt"
+  convert "txt:$work/icon.txt" -background black -flatten "$2"
+}
+
+# Under Wine, the game's window shows the game's icon: the one of the size that Wine hands X.
+test_window_icon() {
+  local wid="" size
+  timeout 60 wine "$work/zip/blockwell.exe" &
+  for _ in $(seq 300); do
+    wid=$(xdotool search --onlyvisible --name '^blockwell$' 2>/dev/null | head -1) && [ -n "$wid" ] && break
+    sleep 0.05
+  done
+  if [ -z "$wid" ]; then
+    fail "no visible game window within 15 s"
+  else
+    window_icon "$wid" "$work/shown.png"
+    size=$(identify -format %w "$work/shown.png")
+    convert "$win/icons/${size}x$size/apps/blockwell.png" -background black -flatten "$work/drawn.png"
+    compare -metric AE "$work/shown.png" "$work/drawn.png" null: 2>/dev/null ||
+      fail "the window's $size-pixel icon is not the game's"
+    echo "ok: window icon, $size pixels"
+  fi
+  timeout 30 wineserver -k || true
+  wait
 }
 
 # Runs replay script $1 with the tool $2... in folder $3: output, errors, status and pictures.
@@ -78,7 +139,11 @@ test_installer() {
     [ -f "$dir/$f" ] || fail "not installed: $f"
   done
   [ -f "$link" ] || fail "no Start-menu shortcut"
-  timeout 60 wine reg query "$UNINSTALL_KEY" /v UninstallString >/dev/null 2>&1 || fail "no uninstall entry"
+  timeout 60 wine reg query "$UNINSTALL_KEY" >"$work/entry" 2>&1 || fail "no uninstall entry"
+  for value in UninstallString "DisplayVersion.*$VERSION" "DisplayIcon.*blockwell.exe" "Publisher.*blockwell" \
+    "EstimatedSize.*0x[1-9a-f]"; do
+    grep -q "$value" "$work/entry" || fail "the uninstall entry lacks $value"
+  done
   play_case "$dir/blockwell.exe" first_frame
   # The uninstaller runs a copy of itself from the temporary folder and returns at once.
   timeout 120 wine "$dir/uninstall.exe" /S || fail "the uninstaller failed"
@@ -89,6 +154,8 @@ test_installer() {
 }
 
 test_zip
+test_resources
+test_window_icon
 test_replay
 test_installer
 [ "$failures" = 0 ] || { echo "FAIL: $failures Windows checks failed" >&2; exit 1; }

@@ -1,9 +1,11 @@
 ; The blockwell installer: the game and its notes in Program Files, a Start-menu shortcut and an
-; uninstaller listed in the system's programs. makensis is given VERSION, STAGE (the folder of the
-; files) and OUTFILE. Both the installer and the uninstaller run silently with /S.
+; uninstaller listed in the system's programs, all with the game's icon. makensis is given VERSION,
+; STAGE (the folder of the files), ICON and OUTFILE. Both the installer and the uninstaller run
+; silently with /S.
 Unicode true
 ; 64-bit, so that it runs where only 64-bit Windows programs can (and installs to the 64-bit folder).
 Target amd64-unicode
+!include FileFunc.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\blockwell"
 
@@ -12,6 +14,8 @@ OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\blockwell"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
+Icon "${ICON}"
+UninstallIcon "${ICON}"
 
 Page directory
 Page instfiles
@@ -26,13 +30,17 @@ Section "blockwell"
   File "${STAGE}\LICENCE.txt"
   File "${STAGE}\ALLEGRO-LICENCE.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
-  CreateShortcut "$SMPROGRAMS\blockwell.lnk" "$INSTDIR\blockwell.exe"
+  CreateShortcut "$SMPROGRAMS\blockwell.lnk" "$INSTDIR\blockwell.exe" "" "$INSTDIR\blockwell.exe" 0
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "blockwell"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\blockwell.exe",0'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "blockwell developers"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "The blockwell developers"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  ; The installed size in KiB, as the system's list of programs shows it.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd

@@ -246,7 +246,7 @@ case_desktop_hints() {
   quit_with_escape
   class=$(sed -n 's/^StartupWMClass=//p' "$here/../../packaging/blockwell.desktop")
   for line in "WM_CLASS(STRING) = \"blockwell\", \"$class\"" "_NET_WM_PID(CARDINAL) = $pid" \
-    "WM_CLIENT_MACHINE(STRING) = \"$(hostname)\"" "		bitmap id # to use for icon: .*"; do
+    "WM_CLIENT_MACHINE(STRING) = \"$(uname -n)\"" "		bitmap id # to use for icon: .*"; do
     grep -qx "$line" "$work/props" || fail "the window lacks $line; it has: $(cat "$work/props")"
   done
   "$here/../../packaging/make-icon" "$REPLAY" "$here/../../packaging/icon.replay" "$work/icons" 16 32 48 64
