@@ -7,6 +7,7 @@ NEEDS := all
 .PHONY: all build run test setup bench package package-test check-hard fuzz demo screenshot clean
 .PHONY: windows test-windows bench-windows
 .PHONY: arm64 arm64-build test-arm64 bench-arm64
+.PHONY: web run-web test-web bench-web
 
 ARM64 := $(BUILD)/arm64
 # The arm64 Allegro development files live in a folder of their own, found by the arm64 pkg-config.
@@ -99,6 +100,30 @@ test-arm64: arm64
 
 bench-arm64: arm64-build
 	$(XVFB) ./$(ARM64)/blockwell-tick-rate ./$(ARM64)/blockwell-retrace-rate ./$(ARM64)/blockwell
+
+# The web site: the page, the game's .js and .wasm, and a zip of them, in $(WEB); Emscripten's tools
+# find Debian's node modules only through NODE_PATH.
+WEB := $(BUILD)/web
+WEB_CMAKE := $(BUILD)/web-cmake
+web run-web test-web bench-web: export NODE_PATH := /usr/share/nodejs
+
+web:
+	@scripts/setup web
+	@platform/web/build-allegro $(BUILD)/web-allegro
+	@[ -f $(WEB_CMAKE)/CMakeCache.txt ] || emcmake cmake -S . -B $(WEB_CMAKE) -DCMAKE_BUILD_TYPE=MinSizeRel \
+	  -DBLOCKWELL_TESTS=OFF -DBLOCKWELL_ALLEGRO=$(abspath $(BUILD))/web-allegro/install -DBLOCKWELL_WEB=$(abspath $(WEB)) >/dev/null 2>&1
+	@cmake --build $(WEB_CMAKE) -j2 --target web_files
+	@ls $(WEB)/blockwell-*-web.zip
+
+# Serves the site on 127.0.0.1 for an hour at most; PORT chooses the port.
+run-web: web
+	@platform/web/serve.py $(WEB) $(or $(PORT),8000) 3600
+
+# The game's end-to-end cases in the three browser engines; WebKitGTK needs an X server.
+test-web: build web
+	/usr/bin/python3 tests/web/web_test.py chromium $(WEB) $(BUILD)/blockwell-replay
+	/usr/bin/python3 tests/web/web_test.py firefox $(WEB) $(BUILD)/blockwell-replay
+	$(XVFB) /usr/bin/python3 tests/web/web_test.py webkit $(WEB) $(BUILD)/blockwell-replay
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -1,0 +1,58 @@
+#!/usr/bin/python3
+"""The web build's speed and weight in headless Chromium: ticks a second against the library's
+70 Hz, the page's gzip-compressed weight, and the time from navigation to the first frame.
+Usage: bench_web.py SITE."""
+import gzip
+import os
+import sys
+import time
+
+import web_test  # first: it finds the server's folder
+import browsers  # noqa: E402
+import serve  # noqa: E402
+
+PAGE_FILES = ("index.html", "blockwell.js", "blockwell.wasm")
+FALL_TICKS = 32
+# The times, in ms since navigation, at which the falling piece's top row changes, read at every
+# animation frame until it stops falling.
+FALL_TIMES = """
+var done = arguments[arguments.length - 1], c = document.getElementById("canvas");
+var g = c.getContext("2d"), last = -1, times = [];
+function top_row() {
+  var d = g.getImageData(88, 0, 1, c.height).data;
+  for (var y = 0; y < c.height; y++) if (d[y * 4] == 255 && d[y * 4 + 2] == 255) return y;
+  return -1;
+}
+function look(now) {
+  var row = top_row();
+  if (row != last) { times.push([now, row]); last = row; }
+  if (row >= 304 || times.length > 25) done(times); else requestAnimationFrame(look);
+}
+requestAnimationFrame(look);
+"""
+
+
+def weight(site):
+    return sum(len(gzip.compress(open(os.path.join(site, f), "rb").read(), 9)) for f in PAGE_FILES)
+
+
+def main(site):
+    server = serve.start(site, pages={"/test.html": lambda: web_test.page(site)})
+    base = "http://127.0.0.1:%d" % server.server_address[1]
+    with browsers.open_browser("chromium") as b:
+        b.driver.set_script_timeout(30)
+        web_test.start_game(b, base, 2)
+        first = b.execute("return window.firstFrame;")
+        times = b.driver.execute_async_script(FALL_TIMES)
+    server.shutdown()
+    # From the first row change to the last: whole numbers of gravity periods.
+    (t0, r0), (t1, r1) = times[1], times[-1]
+    ticks = (r1 - r0) // 16 * FALL_TICKS
+    rate = ticks / ((t1 - t0) / 1000)
+    print("ticks per second: %.2f, ratio to 70 Hz: %.3f (%d ticks in %.2f s)" % (rate, rate / 70, ticks, (t1 - t0) / 1000))
+    print("page weight, gzip -9: %.1f KB (%s)" % (weight(site) / 1024, ", ".join(PAGE_FILES)))
+    print("navigation to first frame: %.0f ms" % first)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

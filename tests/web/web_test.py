@@ -1,0 +1,283 @@
+#!/usr/bin/python3
+"""End-to-end tests of the web build in a real browser: WebDriver key events, the canvas's pixels,
+and a screenshot for the first frame, compared with the replay tool's picture.
+Usage: web_test.py ENGINE SITE REPLAY, ENGINE one of chromium, firefox, webkit; firefox and webkit
+need an X display. E2E_KEEP, when set, names a folder that receives the screenshot of a failed case."""
+import io
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "web"))
+import serve  # noqa: E402
+import browsers  # noqa: E402
+
+WHITE, BLUE, RED, BLACK = (255, 255, 255), (0, 0, 170), (255, 0, 0), (0, 0, 0)
+W, H = 192, 352
+CLOCK_HOOK = """<script>
+"use strict";
+// Test page only: the clock that chooses the pieces reads window.testClock seconds, the page may
+// scroll, so that a scroll would show, and the time of the first frame is kept.
+(function () {
+  var clock = Number(new URLSearchParams(location.search).get("clock") || "0");
+  var put = CanvasRenderingContext2D.prototype.putImageData;
+  window.testClock = clock;
+  Date.now = function () { return window.testClock * 1000; };
+  CanvasRenderingContext2D.prototype.putImageData = function () {
+    if (window.firstFrame === undefined) window.firstFrame = performance.now();
+    return put.apply(this, arguments);
+  };
+})();
+</script>
+<style>html { overflow: auto !important; } body { overflow: visible !important; } body::after { content: ""; display: block; height: 300vh; }</style>
+"""
+# The bounding box in game pixels of the white squares of the falling piece, or null; the canvas's
+# own pixels, read back.
+PIECE_BOX = """
+var c = document.getElementById("canvas"), d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+var box = null;
+for (var y = 0; y < c.height; y++)
+  for (var x = 0; x < c.width; x++) {
+    var i = (y * c.width + x) * 4;
+    if (d[i] == 255 && d[i + 1] == 255 && d[i + 2] == 255)
+      box = box ? [Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x), Math.max(box[3], y)] : [x, y, x, y];
+  }
+return box;
+"""
+# The distinct colours of a region of the canvas, as "r,g,b" strings.
+REGION_COLOURS = """
+var d = document.getElementById("canvas").getContext("2d").getImageData(arguments[0], arguments[1], arguments[2], arguments[3]).data;
+var seen = {};
+for (var i = 0; i < d.length; i += 4) seen[d[i] + "," + d[i + 1] + "," + d[i + 2]] = true;
+return Object.keys(seen).sort();
+"""
+
+
+class Failure(Exception):
+    pass
+
+
+def page(site):
+    """index.html with the test's clock hook at the head of the document."""
+    with open(os.path.join(site, "index.html")) as f:
+        html = f.read()
+    return html.replace("<head>", "<head>\n" + CLOCK_HOOK, 1)
+
+
+def wait_for(what, test, seconds=10):
+    """Polls test() until it gives a true value, which is returned; fails naming what was awaited."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = test()
+        if value:
+            return value
+        time.sleep(0.02)
+    raise Failure("%s: not within %d s" % (what, seconds))
+
+
+def colours(b, x, y, w, h):
+    return b.execute(REGION_COLOURS, x, y, w, h)
+
+
+def expect_region(b, region, colour):
+    got = colours(b, *region)
+    want = ["%d,%d,%d" % colour]
+    if got != want:
+        raise Failure("region %s: expected %s, got %s" % (region, want, got))
+
+
+def wait_region(b, region, colour, seconds=10):
+    want = ["%d,%d,%d" % colour]
+    wait_for("region %s showing %s" % (region, colour), lambda: colours(b, *region) == want, seconds)
+
+
+def piece_box(b):
+    return b.execute(PIECE_BOX)
+
+
+def start_game(b, base, clock):
+    """Opens the test page with the clock at CLOCK and waits for the first frame."""
+    b.get("%s/test.html?clock=%d" % (base, clock))
+    wait_for("the first frame", lambda: piece_box(b))
+
+
+def status(b):
+    return b.execute('return document.body.getAttribute("data-status");')
+
+
+def wait_end(b, seconds):
+    wait_for("the end of the game", lambda: status(b) is not None, seconds)
+    if status(b) != "0":
+        raise Failure("the game ended with status %s" % status(b))
+
+
+def hold(b, key, seconds):
+    b.key_down(key)
+    time.sleep(seconds)
+    b.key_up(key)
+
+
+def canvas_screenshot(b):
+    """The canvas as the screen shows it, cropped from the viewport's screenshot, and the scale."""
+    shot = Image.open(io.BytesIO(b.screenshot())).convert("RGB")
+    r = b.execute('var r = document.getElementById("canvas").getBoundingClientRect(); '
+                  'return [r.left, r.top, r.width, r.height, window.devicePixelRatio];')
+    k = round(r[2] * r[4] / W)
+    left, top = round(r[0] * r[4]), round(r[1] * r[4])
+    return shot.crop((left, top, left + W * k, top + H * k)), k
+
+
+def sharp_picture(shot, k):
+    """The game's picture from a screenshot enlarged k times; every k x k block must be one colour."""
+    small = shot.resize((W, H), Image.NEAREST)
+    if shot.tobytes() != small.resize((W * k, H * k), Image.NEAREST).tobytes():
+        raise Failure("the canvas is not drawn as sharp %dx%d squares" % (k, k))
+    return small
+
+
+def case_first_frame(b, base, replay, work):
+    start_game(b, base, 2)
+    shot, k = canvas_screenshot(b)
+    shot.save(os.path.join(work, "first.png"))
+    picture = sharp_picture(shot, k)
+    row = piece_box(b)[1] // 16
+    bmp = os.path.join(work, "replay.bmp")
+    script = "clock 2\npiece 5 %d 0 0\nframe %s\n" % (row, bmp)
+    subprocess.run([replay], input=script.encode(), check=True, timeout=30)
+    expected = Image.open(bmp).convert("RGB")
+    differing = sum(1 for a, e in zip(picture.getdata(), expected.getdata()) if a != e)
+    if differing:
+        raise Failure("%d pixels differ from the replay tool's frame" % differing)
+
+
+def case_walls(b, base, replay, work):
+    start_game(b, base, 2)
+    b.key_down("Left")
+    wait_for("the piece at the left wall", lambda: piece_box(b)[0] == 16)
+    b.key_up("Left")
+    b.key_down("Right")
+    wait_for("the piece at the right wall", lambda: piece_box(b)[2] == W - 16 - 2)
+    b.key_up("Right")
+
+
+def case_drop_locks(b, base, replay, work):
+    start_game(b, base, 2)
+    hold(b, "Down", 1.2)
+    wait_region(b, (80, 304, 32, 32), BLUE)
+    expect_region(b, (0, 0, 16, 352), RED)
+
+
+# Two lying I pieces against the walls and an O between them complete the bottom row, which goes.
+def case_rows_removed(b, base, replay, work):
+    start_game(b, base, 3)
+    hold(b, "Left", 0.5)
+    hold(b, "Down", 0.2)
+    wait_region(b, (16, 320, 64, 16), BLUE)
+    b.execute("window.testClock = 2;")
+    hold(b, "Right", 0.5)
+    hold(b, "Down", 0.2)
+    wait_region(b, (112, 320, 64, 16), BLUE)
+    hold(b, "Down", 0.2)
+    wait_region(b, (16, 320, 64, 16), BLACK)
+    for region, colour in (((80, 320, 32, 16), BLUE), ((112, 320, 64, 16), BLACK),
+                           ((16, 304, 64, 16), BLACK), ((112, 304, 64, 16), BLACK)):
+        expect_region(b, region, colour)
+
+
+def case_game_over(b, base, replay, work):
+    start_game(b, base, 2)
+    b.key_down("Down")
+    wait_end(b, 40)
+    b.key_up("Down")
+    if not b.execute('return document.getElementById("again").offsetParent !== null;'):
+        raise Failure("no Play again after game over")
+
+
+def case_escape_and_again(b, base, replay, work):
+    start_game(b, base, 2)
+    hold(b, "Escape", 0.2)
+    wait_end(b, 5)
+    if not b.execute('return document.getElementById("again").offsetParent !== null;'):
+        raise Failure("no Play again after Escape")
+    if not piece_box(b):
+        raise Failure("the last picture did not stay")
+    b.execute('document.getElementById("again").click();')
+    wait_for("a new game", lambda: status(b) is None and piece_box(b), 10)
+    wait_for("the new game's piece falling", lambda: piece_box(b)[1] > 16, 5)
+    if status(b) is not None:
+        raise Failure("the new game ended at once")
+
+
+def case_no_scroll(b, base, replay, work):
+    start_game(b, base, 2)
+    for key in ("Down", "Up", "Left", "Right", "Escape"):
+        hold(b, key, 0.1)
+        scrolled = b.execute("return [window.scrollX, window.scrollY];")
+        if scrolled != [0, 0]:
+            raise Failure("%s scrolled the page to %s" % (key, scrolled))
+
+
+# The page loses the focus while Left is held: the piece must stop where it is.
+def case_blur_releases(b, base, replay, work):
+    start_game(b, base, 2)
+    b.key_down("Left")
+    wait_for("the piece moving left", lambda: piece_box(b)[0] < 80)
+    b.execute('window.dispatchEvent(new FocusEvent("blur"));')
+    time.sleep(0.1)
+    x = piece_box(b)[0]
+    time.sleep(0.5)
+    moved = piece_box(b)[0]
+    b.key_up("Left")
+    if moved != x:
+        raise Failure("after the blur the piece went on from x %d to %d" % (x, moved))
+
+
+def case_touch(b, base, replay, work):
+    start_game(b, base, 2)
+    if b.execute('return getComputedStyle(document.getElementById("touch")).display;') != "none":
+        raise Failure("touch buttons shown without a touch screen")
+    b.touch_emulation(True)
+    try:
+        start_game(b, base, 2)
+        b.touch("Left", True)
+        wait_for("the piece at the left wall by touch", lambda: piece_box(b)[0] == 16)
+        b.touch("Left", False)
+        x = piece_box(b)[0]
+        b.touch("Right", True)
+        wait_for("the piece moving right by touch", lambda: piece_box(b)[0] > x)
+        b.touch("Right", False)
+    finally:
+        b.touch_emulation(False)
+
+
+CASES = [case_first_frame, case_walls, case_drop_locks, case_rows_removed, case_game_over,
+         case_escape_and_again, case_no_scroll, case_blur_releases]
+
+
+def run(engine, site, replay):
+    server = serve.start(site, pages={"/test.html": lambda: page(site)})
+    base = "http://127.0.0.1:%d" % server.server_address[1]
+    cases = CASES + ([case_touch] if engine == "chromium" else [])
+    failed = 0
+    with tempfile.TemporaryDirectory() as work, browsers.open_browser(engine) as b:
+        for case in cases:
+            try:
+                case(b, base, replay, work)
+                print("ok: %s %s" % (engine, case.__name__[5:]), flush=True)
+            except Exception as e:  # every case runs; each failure is reported
+                failed += 1
+                print("FAIL: %s %s: %s" % (engine, case.__name__[5:], e), flush=True)
+                keep = os.environ.get("E2E_KEEP")
+                if keep:
+                    with open(os.path.join(keep, "%s-%s.png" % (engine, case.__name__)), "wb") as f:
+                        f.write(b.screenshot())
+    server.shutdown()
+    return failed
+
+
+if __name__ == "__main__":
+    sys.exit(1 if run(*sys.argv[1:4]) else 0)
