@@ -119,10 +119,10 @@ web:
 run-web: web
 	@platform/web/serve.py $(WEB) $(or $(PORT),8000) 3600
 
-# The game's end-to-end cases in the three browser engines; WebKitGTK needs an X server.
+# The game's end-to-end cases in the three browser engines; Firefox and WebKitGTK in an X server.
 test-web: build web
 	/usr/bin/python3 tests/web/web_test.py chromium $(WEB) $(BUILD)/blockwell-replay
-	/usr/bin/python3 tests/web/web_test.py firefox $(WEB) $(BUILD)/blockwell-replay
+	$(XVFB) /usr/bin/python3 tests/web/web_test.py firefox $(WEB) $(BUILD)/blockwell-replay
 	$(XVFB) /usr/bin/python3 tests/web/web_test.py webkit $(WEB) $(BUILD)/blockwell-replay
 
 clean:

@@ -127,7 +127,8 @@ def canvas_screenshot(b):
     r = b.execute('var r = document.getElementById("canvas").getBoundingClientRect(); '
                   'return [r.left, r.top, r.width, r.height, window.devicePixelRatio];')
     k = round(r[2] * r[4] / W)
-    left, top = round(r[0] * r[4]), round(r[1] * r[4])
+    # The browser puts a canvas at half a pixel on the next whole one.
+    left, top = int(r[0] * r[4] + 0.5), int(r[1] * r[4] + 0.5)
     return shot.crop((left, top, left + W * k, top + H * k)), k
 
 
@@ -142,9 +143,8 @@ def sharp_picture(shot, k):
 def case_first_frame(b, base, replay, work):
     start_game(b, base, 2)
     shot, k = canvas_screenshot(b)
-    shot.save(os.path.join(work, "first.png"))
     picture = sharp_picture(shot, k)
-    row = piece_box(b)[1] // 16
+    row = next(y for y in range(H) if picture.getpixel((88, y)) == WHITE) // 16
     bmp = os.path.join(work, "replay.bmp")
     script = "clock 2\npiece 5 %d 0 0\nframe %s\n" % (row, bmp)
     subprocess.run([replay], input=script.encode(), check=True, timeout=30)
