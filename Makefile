@@ -125,5 +125,9 @@ test-web: build web
 	$(XVFB) /usr/bin/python3 tests/web/web_test.py firefox $(WEB) $(BUILD)/blockwell-replay
 	$(XVFB) /usr/bin/python3 tests/web/web_test.py webkit $(WEB) $(BUILD)/blockwell-replay
 
+# The web build's pace, weight and start in headless Chromium.
+bench-web: web
+	/usr/bin/python3 tests/web/bench_web.py $(WEB)
+
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -13,23 +13,11 @@ import serve  # noqa: E402
 
 PAGE_FILES = ("index.html", "blockwell.js", "blockwell.wasm")
 FALL_TICKS = 32
-# The times, in ms since navigation, at which the falling piece's top row changes, read at every
-# animation frame until it stops falling.
-FALL_TIMES = """
-var done = arguments[arguments.length - 1], c = document.getElementById("canvas");
-var g = c.getContext("2d"), last = -1, times = [];
-function top_row() {
-  var d = g.getImageData(88, 0, 1, c.height).data;
-  for (var y = 0; y < c.height; y++) if (d[y * 4] == 255 && d[y * 4 + 2] == 255) return y;
-  return -1;
-}
-function look(now) {
-  var row = top_row();
-  if (row != last) { times.push([now, row]); last = row; }
-  if (row >= 304 || times.length > 25) done(times); else requestAnimationFrame(look);
-}
-requestAnimationFrame(look);
-"""
+# The O falls 19 rows of 32 ticks in less than 9 s.
+FALL_SECONDS = 9
+# Row changes of the falling O until it rests on the floor.
+LANDED = """var c = window.rowChanges, i = c.findIndex(function (e) { return e[1] >= 304; });
+return i < 0 ? null : c.slice(0, i + 1);"""
 
 
 def weight(site):
@@ -40,10 +28,10 @@ def main(site):
     server = serve.start(site, pages={"/test.html": lambda: web_test.page(site)})
     base = "http://127.0.0.1:%d" % server.server_address[1]
     with browsers.open_browser("chromium") as b:
-        b.driver.set_script_timeout(30)
         web_test.start_game(b, base, 2)
         first = b.execute("return window.firstFrame;")
-        times = b.driver.execute_async_script(FALL_TIMES)
+        time.sleep(FALL_SECONDS)  # untouched by WebDriver's calls while it falls
+        times = web_test.wait_for("the piece on the floor", lambda: b.execute(LANDED), 30)
     server.shutdown()
     # From the first row change to the last: whole numbers of gravity periods.
     (t0, r0), (t1, r1) = times[1], times[-1]

@@ -21,14 +21,24 @@ W, H = 192, 352
 CLOCK_HOOK = """<script>
 "use strict";
 // Test page only: the clock that chooses the pieces reads window.testClock seconds, the page may
-// scroll, so that a scroll would show, and the time of the first frame is kept.
+// scroll, so that a scroll would show, and the frames' times are kept: the first one, and each
+// change of the top row of white in column 88, read from the frame before it reaches the canvas.
 (function () {
   var clock = Number(new URLSearchParams(location.search).get("clock") || "0");
-  var put = CanvasRenderingContext2D.prototype.putImageData;
+  var put = CanvasRenderingContext2D.prototype.putImageData, row = -1;
   window.testClock = clock;
+  window.rowChanges = [];
   Date.now = function () { return window.testClock * 1000; };
-  CanvasRenderingContext2D.prototype.putImageData = function () {
-    if (window.firstFrame === undefined) window.firstFrame = performance.now();
+  function top_row(frame) {
+    for (var y = 0; y < frame.height; y++)
+      if (frame.data[(y * frame.width + 88) * 4 + 2] == 255) return y;
+    return -1;
+  }
+  CanvasRenderingContext2D.prototype.putImageData = function (frame) {
+    var now = performance.now(), r = top_row(frame);
+    if (window.firstFrame === undefined) window.firstFrame = now;
+    if (r != row) window.rowChanges.push([now, r]);
+    row = r;
     return put.apply(this, arguments);
   };
 })();
