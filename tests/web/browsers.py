@@ -13,12 +13,16 @@ import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.remote.remote_connection import RemoteConnection
 
 # WebDriver's codes of the keys that the tests press.
 KEYS = {"Left": "\ue012", "Up": "\ue013", "Right": "\ue014", "Down": "\ue015", "Escape": "\ue00c"}
 WINDOW = (480, 800)
-# Wait limits, each failing with what it awaited.
+# Wait limits, each failing with what it awaited: a browser's start, and any one command, which a
+# page that never yields would hold for ever.
 START_SECONDS = 60
+COMMAND_SECONDS = 60
+RemoteConnection.set_timeout(COMMAND_SECONDS)
 
 
 class Browser:
@@ -76,7 +80,6 @@ def chromium():
         options.add_argument(arg)
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     try:
-        driver.set_script_timeout(30)
         yield Chromium(driver)
     finally:
         driver.quit()
@@ -104,7 +107,7 @@ class Marionette:
     """Firefox's own remote protocol: length-prefixed JSON messages on a socket."""
 
     def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=COMMAND_SECONDS)
         self.file = self.sock.makefile("rb")
         self.next_id = 0
         self.receive()
