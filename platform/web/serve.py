@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """A static server of the web folder on 127.0.0.1, as any static host would serve it: plain files,
-no special headers, no listing. Bounded in time; it stops cleanly on Ctrl+C or at its deadline.
+no special headers, no listing. Bounded in time; it stops cleanly on Ctrl+C, SIGTERM or at its deadline.
 Usage: serve.py FOLDER [PORT [SECONDS]]."""
 import functools
 import http.server
+import signal
 import sys
 import threading
 
@@ -40,7 +41,12 @@ def start(folder, port=0, pages=None):
     return server
 
 
+def stop(signum, frame):
+    raise KeyboardInterrupt
+
+
 def main():
+    signal.signal(signal.SIGTERM, stop)
     folder = sys.argv[1]
     port = int(sys.argv[2]) if len(sys.argv) > 2 else 8000
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 3600
