@@ -28,6 +28,8 @@ def main(site):
     server = serve.start(site, pages={"/test.html": lambda: web_test.page(site)})
     base = "http://127.0.0.1:%d" % server.server_address[1]
     with browsers.open_browser("chromium") as b:
+        # The browser's own start-up is not the page's: a plain file of the site comes first.
+        b.get(base + "/LICENCE.txt")
         web_test.start_game(b, base, 2)
         first = b.execute("return window.firstFrame;")
         time.sleep(FALL_SECONDS)  # untouched by WebDriver's calls while it falls

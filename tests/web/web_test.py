@@ -150,11 +150,19 @@ def sharp_picture(shot, k):
     return small
 
 
-def case_first_frame(b, base, replay, work):
-    start_game(b, base, 2)
+def shown_piece(b):
+    """The picture on the screen and the row of its piece, once the screenshot shows the piece."""
     shot, k = canvas_screenshot(b)
     picture = sharp_picture(shot, k)
-    row = next(y for y in range(H) if picture.getpixel((88, y)) == WHITE) // 16
+    rows = [y for y in range(H) if picture.getpixel((88, y)) == WHITE]
+    return rows and (picture, rows[0] // 16)
+
+
+# A screenshot may show the page a moment later than its scripts see it, so the piece's row is read
+# from the screenshot itself.
+def case_first_frame(b, base, replay, work):
+    start_game(b, base, 2)
+    picture, row = wait_for("the piece in a screenshot", lambda: shown_piece(b))
     bmp = os.path.join(work, "replay.bmp")
     script = "clock 2\npiece 5 %d 0 0\nframe %s\n" % (row, bmp)
     subprocess.run([replay], input=script.encode(), check=True, timeout=30)
@@ -280,7 +288,7 @@ def run(engine, site, replay):
                 print("ok: %s %s" % (engine, case.__name__[5:]), flush=True)
             except Exception as e:  # every case runs; each failure is reported
                 failed += 1
-                print("FAIL: %s %s: %s" % (engine, case.__name__[5:], e), flush=True)
+                print("FAIL: %s %s: %s" % (engine, case.__name__[5:], repr(e)), flush=True)
                 keep = os.environ.get("E2E_KEEP")
                 if keep:
                     with open(os.path.join(keep, "%s-%s.png" % (engine, case.__name__)), "wb") as f:
