@@ -21,10 +21,12 @@ W, H = 192, 352
 CLOCK_HOOK = """<script>
 "use strict";
 // Test page only: the clock that chooses the pieces reads window.testClock seconds, the page may
-// scroll, so that a scroll would show, and the frames' times are kept: the first one, and each
-// change of the top row of white in column 88, read from the frame before it reaches the canvas.
+// scroll, so that a scroll would show, a browser without WebAssembly is played on ?nowasm, and the
+// frames' times are kept: the first one, and each change of the top row of white in column 88,
+// read from the frame before it reaches the canvas.
 (function () {
-  var clock = Number(new URLSearchParams(location.search).get("clock") || "0");
+  var query = new URLSearchParams(location.search), clock = Number(query.get("clock") || "0");
+  if (query.has("nowasm")) delete window.WebAssembly;
   var put = CanvasRenderingContext2D.prototype.putImageData, row = -1;
   window.testClock = clock;
   window.rowChanges = [];
@@ -48,7 +50,7 @@ CLOCK_HOOK = """<script>
 # The bounding box in game pixels of the white squares of the falling piece, or null; the canvas's
 # own pixels, read back.
 PIECE_BOX = """
-var c = document.getElementById("canvas"), d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+var c = (window.frames.length ? window.frames[0].document : document).getElementById("canvas"), d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
 var box = null;
 for (var y = 0; y < c.height; y++)
   for (var x = 0; x < c.width; x++) {
@@ -58,6 +60,8 @@ for (var y = 0; y < c.height; y++)
   }
 return box;
 """
+# The test page in a frame of another page, as on a game portal.
+FRAME_PAGE = '<!doctype html><title>portal</title><iframe src="test.html?clock=2" width="400" height="600"></iframe>'
 # The distinct colours of a region of the canvas, as "r,g,b" strings.
 REGION_COLOURS = """
 var d = document.getElementById("canvas").getContext("2d").getImageData(arguments[0], arguments[1], arguments[2], arguments[3]).data;
@@ -254,6 +258,21 @@ def case_blur_releases(b, base, replay, work):
         raise Failure("after the blur the piece went on from x %d to %d" % (x, moved))
 
 
+def case_in_a_frame(b, base, replay, work):
+    b.get(base + "/frame.html")
+    wait_for("the first frame in the frame", lambda: piece_box(b))
+    b.key_down("Left")
+    wait_for("the piece at the left wall, in a frame", lambda: piece_box(b)[0] == 16)
+    b.key_up("Left")
+
+
+def case_no_webassembly(b, base, replay, work):
+    b.get(base + "/test.html?nowasm")
+    said = wait_for("a message", lambda: b.execute('return document.getElementById("message").textContent;'))
+    if "WebAssembly" not in said:
+        raise Failure("without WebAssembly the page says: %s" % said)
+
+
 def case_touch(b, base, replay, work):
     start_game(b, base, 2)
     if b.execute('return getComputedStyle(document.getElementById("touch")).display;') != "none":
@@ -273,11 +292,11 @@ def case_touch(b, base, replay, work):
 
 
 CASES = [case_first_frame, case_walls, case_drop_locks, case_rows_removed, case_game_over,
-         case_escape_and_again, case_no_scroll, case_blur_releases]
+         case_escape_and_again, case_no_scroll, case_blur_releases, case_in_a_frame, case_no_webassembly]
 
 
 def run(engine, site, replay):
-    server = serve.start(site, pages={"/test.html": lambda: page(site)})
+    server = serve.start(site, pages={"/test.html": lambda: page(site), "/frame.html": lambda: FRAME_PAGE})
     base = "http://127.0.0.1:%d" % server.server_address[1]
     cases = CASES + ([case_touch] if engine == "chromium" else [])
     failed = 0
