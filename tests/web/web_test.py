@@ -258,6 +258,28 @@ def case_blur_releases(b, base, replay, work):
         raise Failure("after the blur the piece went on from x %d to %d" % (x, moved))
 
 
+SET_HIDDEN = """
+Object.defineProperty(document, "hidden", { value: arguments[0], configurable: true });
+document.dispatchEvent(new Event("visibilitychange"));
+"""
+
+
+# While the page is hidden the piece stays; shown again, it goes on from there, not in a burst.
+def case_hidden_holds(b, base, replay, work):
+    start_game(b, base, 2)
+    b.execute(SET_HIDDEN, True)
+    time.sleep(0.2)
+    top = piece_box(b)[1]
+    time.sleep(1.5)
+    if piece_box(b)[1] != top:
+        raise Failure("the piece fell from y %d to %d while the page was hidden" % (top, piece_box(b)[1]))
+    b.execute(SET_HIDDEN, False)
+    time.sleep(0.2)
+    if piece_box(b)[1] > top + 16:
+        raise Failure("shown again, the piece jumped from y %d to %d" % (top, piece_box(b)[1]))
+    wait_for("the piece falling again", lambda: piece_box(b)[1] > top, 5)
+
+
 def case_in_a_frame(b, base, replay, work):
     b.get(base + "/frame.html")
     wait_for("the first frame in the frame", lambda: piece_box(b))
@@ -292,7 +314,8 @@ def case_touch(b, base, replay, work):
 
 
 CASES = [case_first_frame, case_walls, case_drop_locks, case_rows_removed, case_game_over,
-         case_escape_and_again, case_no_scroll, case_blur_releases, case_in_a_frame, case_no_webassembly]
+         case_escape_and_again, case_no_scroll, case_blur_releases, case_in_a_frame, case_no_webassembly,
+         case_hidden_holds]
 
 
 def run(engine, site, replay):
