@@ -78,7 +78,7 @@ static void set_colours(AL_CONST RGB *p, int from, int to, int retracesync) {
                  (uint32_t)_rgb_scale_6[p[i].r];
 }
 
-/* The canvas's own pixels; the screen is a memory bitmap whose copies in end a frame. */
+/* The canvas: the screen is a memory bitmap whose copies in end a frame. */
 static BITMAP *gfx_init(int w, int h, int vw, int vh, int depth);
 static void gfx_exit(BITMAP *b);
 
@@ -157,12 +157,14 @@ static void release_keys(void) {
       _handle_key_release(i);
 }
 
+/* Alt+Tab, a click elsewhere: the page no longer has the keyboard. */
 static EM_BOOL on_blur(int type, const EmscriptenFocusEvent *e, void *data) {
   (void)type, (void)e, (void)data;
   release_keys();
   return EM_FALSE;
 }
 
+/* A hidden tab gets no key-up either. */
 static EM_BOOL on_visibility(int type, const EmscriptenVisibilityChangeEvent *e, void *data) {
   (void)type, (void)data;
   if (e->hidden)
@@ -199,6 +201,7 @@ static int timer_init(void) {
   return 0;
 }
 
+/* Nothing to stop. */
 static void timer_exit(void) {}
 
 static TIMER_DRIVER timer_web = {
@@ -206,11 +209,13 @@ static TIMER_DRIVER timer_web = {
   NULL, NULL, NULL, NULL, NULL, NULL, NULL
 };
 
+/* The platform needs no set-up of its own: the drivers start their parts. */
 static int system_init(void) {
   os_type = OSTYPE_UNIX;
   return 0;
 }
 
+/* Nothing to undo. */
 static void system_exit(void) {}
 
 /* The page has no file name to give; the game's own name stands for it. */
