@@ -93,10 +93,12 @@ def wait_for(what, test, seconds=10):
     raise Failure("%s: not within %d s" % (what, seconds))
 
 
+# The distinct colours of a region (x, y, w, h) of the canvas.
 def colours(b, x, y, w, h):
     return b.execute(REGION_COLOURS, x, y, w, h)
 
 
+# Fails unless the region is all of one colour.
 def expect_region(b, region, colour):
     got = colours(b, *region)
     want = ["%d,%d,%d" % colour]
@@ -104,11 +106,13 @@ def expect_region(b, region, colour):
         raise Failure("region %s: expected %s, got %s" % (region, want, got))
 
 
+# Waits until the region is all of one colour.
 def wait_region(b, region, colour, seconds=10):
     want = ["%d,%d,%d" % colour]
     wait_for("region %s showing %s" % (region, colour), lambda: colours(b, *region) == want, seconds)
 
 
+# The falling piece's white squares' bounds on the canvas, [x0, y0, x1, y1], or None.
 def piece_box(b):
     return b.execute(PIECE_BOX)
 
@@ -119,16 +123,19 @@ def start_game(b, base, clock):
     wait_for("the first frame", lambda: piece_box(b))
 
 
+# The game's exit status as the page shows it, or None while it runs.
 def status(b):
     return b.execute('return document.body.getAttribute("data-status");')
 
 
+# Waits for the end of the game, which must end with status 0.
 def wait_end(b, seconds):
     wait_for("the end of the game", lambda: status(b) is not None, seconds)
     if status(b) != "0":
         raise Failure("the game ended with status %s" % status(b))
 
 
+# Holds a key for a while: long enough for the game's loop to sample it.
 def hold(b, key, seconds):
     b.key_down(key)
     time.sleep(seconds)
@@ -176,6 +183,7 @@ def case_first_frame(b, base, replay, work):
         raise Failure("%d pixels differ from the replay tool's frame" % differing)
 
 
+# Held keys carry the O to the left wall, then to the right one.
 def case_walls(b, base, replay, work):
     start_game(b, base, 2)
     b.key_down("Left")
@@ -186,6 +194,7 @@ def case_walls(b, base, replay, work):
     b.key_up("Right")
 
 
+# A held Down drops the O to the floor, where it locks.
 def case_drop_locks(b, base, replay, work):
     start_game(b, base, 2)
     hold(b, "Down", 1.2)
@@ -210,6 +219,7 @@ def case_rows_removed(b, base, replay, work):
         expect_region(b, region, colour)
 
 
+# Down held: the pieces pile up to the top and the game ends, offering to play again.
 def case_game_over(b, base, replay, work):
     start_game(b, base, 2)
     b.key_down("Down")
@@ -219,6 +229,7 @@ def case_game_over(b, base, replay, work):
         raise Failure("no Play again after game over")
 
 
+# Escape ends the game; the last picture stays, and Play again starts a new game.
 def case_escape_and_again(b, base, replay, work):
     start_game(b, base, 2)
     hold(b, "Escape", 0.2)
@@ -234,6 +245,7 @@ def case_escape_and_again(b, base, replay, work):
         raise Failure("the new game ended at once")
 
 
+# The game's keys never scroll the page, which the test page makes scrollable.
 def case_no_scroll(b, base, replay, work):
     start_game(b, base, 2)
     for key in ("Down", "Up", "Left", "Right", "Escape"):
@@ -280,6 +292,7 @@ def case_hidden_holds(b, base, replay, work):
     wait_for("the piece falling again", lambda: piece_box(b)[1] > top, 5)
 
 
+# Keys reach the game at once, also when its page is in a frame of another.
 def case_in_a_frame(b, base, replay, work):
     b.get(base + "/frame.html")
     wait_for("the first frame in the frame", lambda: piece_box(b))
@@ -288,6 +301,7 @@ def case_in_a_frame(b, base, replay, work):
     b.key_up("Left")
 
 
+# Without WebAssembly the page says so.
 def case_no_webassembly(b, base, replay, work):
     b.get(base + "/test.html?nowasm")
     said = wait_for("a message", lambda: b.execute('return document.getElementById("message").textContent;'))
@@ -295,6 +309,7 @@ def case_no_webassembly(b, base, replay, work):
         raise Failure("without WebAssembly the page says: %s" % said)
 
 
+# Touch buttons only on a touch screen, where they hold their keys.
 def case_touch(b, base, replay, work):
     start_game(b, base, 2)
     if b.execute('return getComputedStyle(document.getElementById("touch")).display;') != "none":
@@ -318,6 +333,7 @@ CASES = [case_first_frame, case_walls, case_drop_locks, case_rows_removed, case_
          case_hidden_holds]
 
 
+# Runs every case in one browser session; the number of failed cases.
 def run(engine, site, replay):
     server = serve.start(site, pages={"/test.html": lambda: page(site), "/frame.html": lambda: FRAME_PAGE})
     base = "http://127.0.0.1:%d" % server.server_address[1]
