@@ -7,6 +7,7 @@ NEEDS := all
 .PHONY: all build run test setup bench package package-test check-hard fuzz demo screenshot clean
 .PHONY: windows test-windows bench-windows
 .PHONY: arm64 arm64-build test-arm64 bench-arm64 release release-test
+.PHONY: web run-web test-web bench-web
 
 ARM64 := $(BUILD)/arm64
 # The arm64 Allegro development files live in a folder of their own, found by the arm64 pkg-config.
@@ -110,13 +111,41 @@ test-arm64: arm64
 bench-arm64: arm64-build
 	$(XVFB) ./$(ARM64)/blockwell-tick-rate ./$(ARM64)/blockwell-retrace-rate ./$(ARM64)/blockwell
 
-# A release: the upstream tarball, the Debian source package, the amd64 and arm64 packages and the
-# Windows files, with their checksums, in $(BUILD)/release.
+# The web site: the page, the game's .js and .wasm, and a zip of them, in $(WEB); Emscripten's tools
+# find Debian's node modules only through NODE_PATH.
+WEB := $(BUILD)/web
+WEB_CMAKE := $(BUILD)/web-cmake
+web run-web test-web bench-web: export NODE_PATH := /usr/share/nodejs
+
+web:
+	@scripts/setup web
+	@platform/web/build-allegro $(BUILD)/web-allegro
+	@[ -f $(WEB_CMAKE)/CMakeCache.txt ] || emcmake cmake -S . -B $(WEB_CMAKE) -DCMAKE_BUILD_TYPE=MinSizeRel \
+	  -DBLOCKWELL_TESTS=OFF -DBLOCKWELL_ALLEGRO=$(abspath $(BUILD))/web-allegro/install -DBLOCKWELL_WEB=$(abspath $(WEB)) >/dev/null 2>&1
+	@SOURCE_DATE_EPOCH=$(EPOCH) cmake --build $(WEB_CMAKE) -j2 --target web_files
+	@ls $(WEB)/blockwell-*-web.zip
+
+# Serves the site on 127.0.0.1 for an hour at most; PORT chooses the port.
+run-web: web
+	@platform/web/serve.py $(WEB) $(or $(PORT),8000) 3600
+
+# The game's end-to-end cases in the three browser engines; Firefox and WebKitGTK in an X server.
+test-web: build web
+	/usr/bin/python3 tests/web/web_test.py chromium $(WEB) $(BUILD)/blockwell-replay
+	$(XVFB) /usr/bin/python3 tests/web/web_test.py firefox $(WEB) $(BUILD)/blockwell-replay
+	$(XVFB) /usr/bin/python3 tests/web/web_test.py webkit $(WEB) $(BUILD)/blockwell-replay
+
+# The web build's pace, weight and start in headless Chromium.
+bench-web: web
+	/usr/bin/python3 tests/web/bench_web.py $(WEB)
+
+# A release: the upstream tarball, the Debian source package, the amd64 and arm64 packages, the
+# Windows files and the web zip, with their checksums, in $(BUILD)/release.
 RELEASE_FILES := $(BUILD)/deb/blockwell_*.orig.tar.xz $(BUILD)/deb/blockwell_*.dsc \
   $(BUILD)/deb/blockwell_*.debian.tar.xz $(BUILD)/deb/blockwell_*_amd64.deb $(ARM64)/deb/blockwell_*_arm64.deb \
-  $(WIN)/blockwell-*-win64.zip $(WIN)/blockwell-*-win64-setup.exe
+  $(WIN)/blockwell-*-win64.zip $(WIN)/blockwell-*-win64-setup.exe $(WEB)/blockwell-*-web.zip
 
-release: package arm64 windows
+release: package arm64 windows web
 	@packaging/make-release $(BUILD)/release $(RELEASE_FILES)
 
 # A second release, built in another clone, at another path, later, with another umask and time

@@ -1,0 +1,181 @@
+"""The three browser engines behind one small interface: Chromium and WebKitGTK through their
+WebDriver programs and Selenium, Firefox ESR through its own Marionette protocol."""
+import base64
+import contextlib
+import glob
+import json
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.remote.remote_connection import RemoteConnection
+
+# WebDriver's codes of the keys that the tests press.
+KEYS = {"Left": "\ue012", "Up": "\ue013", "Right": "\ue014", "Down": "\ue015", "Escape": "\ue00c"}
+WINDOW = (480, 800)
+# Wait limits, each failing with what it awaited: a browser's start, and any one command, which a
+# page that never yields would hold for ever.
+START_SECONDS = 60
+COMMAND_SECONDS = 60
+RemoteConnection.set_timeout(COMMAND_SECONDS)
+
+
+class Browser:
+    """Navigation, scripts, screenshots and held keys, over a send(command, params) function."""
+
+    def __init__(self, send, names):
+        self.send = send
+        self.names = names
+
+    def get(self, url):
+        self.send(self.names["get"], {"url": url})
+
+    def execute(self, script, *args):
+        return self.send(self.names["execute"], {"script": script, "args": list(args)})
+
+    def screenshot(self):
+        return base64.b64decode(self.send(self.names["screenshot"], {}))
+
+    def key(self, kind, name):
+        action = {"type": "key", "id": "keyboard", "actions": [{"type": kind, "value": KEYS[name]}]}
+        self.send(self.names["actions"], {"actions": [action]})
+
+    def key_down(self, name):
+        self.key("keyDown", name)
+
+    def key_up(self, name):
+        self.key("keyUp", name)
+
+
+class Chromium(Browser):
+    """Headless Chromium, with its touch emulation for the touch buttons."""
+
+    def __init__(self, driver):
+        self.driver = driver
+        names = {"get": "get", "execute": "w3cExecuteScript", "screenshot": "screenshot", "actions": "actions"}
+        super().__init__(lambda command, params: driver.execute(command, params)["value"], names)
+
+    def touch_emulation(self, on):
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": on, "maxTouchPoints": 1})
+
+    def touch(self, label, down):
+        """Touches the touch button labelled LABEL, or lifts the finger."""
+        x, y = self.execute('var b = document.querySelector("#touch [data-code=Arrow' + label + ']"), '
+                            'r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];')
+        points = [{"x": x, "y": y}] if down else []
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchStart" if down else "touchEnd", "touchPoints": points})
+
+
+@contextlib.contextmanager
+def chromium():
+    options = webdriver.ChromeOptions()
+    for arg in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--window-size=%d,%d" % WINDOW,
+                "--no-first-run", "--disable-background-networking"):
+        options.add_argument(arg)
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    try:
+        yield Chromium(driver)
+    finally:
+        driver.quit()
+
+
+@contextlib.contextmanager
+def webkit():
+    """MiniBrowser under WebKitWebDriver; it needs an X display and refuses two of Selenium's capabilities."""
+    options = webdriver.WebKitGTKOptions()
+    options.binary_location = glob.glob("/usr/lib/*/webkit2gtk-4.*/MiniBrowser")[0]
+    options.add_argument("--automation")
+    options.set_capability("browserName", "MiniBrowser")
+    capabilities = {k: v for k, v in options.to_capabilities().items() if k not in ("version", "platform")}
+    options.to_capabilities = lambda: capabilities
+    driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options)
+    try:
+        driver.set_window_rect(0, 0, *WINDOW)
+        names = {"get": "get", "execute": "w3cExecuteScript", "screenshot": "screenshot", "actions": "actions"}
+        yield Browser(lambda command, params: driver.execute(command, params)["value"], names)
+    finally:
+        driver.quit()
+
+
+class Marionette:
+    """Firefox's own remote protocol: length-prefixed JSON messages on a socket."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=COMMAND_SECONDS)
+        self.file = self.sock.makefile("rb")
+        self.next_id = 0
+        self.receive()
+
+    def receive(self):
+        length = b""
+        while not length.endswith(b":"):
+            byte = self.file.read(1)
+            if not byte:
+                raise RuntimeError("Marionette closed the connection")
+            length += byte
+        return json.loads(self.file.read(int(length[:-1])))
+
+    def send(self, command, params):
+        self.next_id += 1
+        data = json.dumps([0, self.next_id, command, params]).encode()
+        self.sock.sendall(b"%d:%s" % (len(data), data))
+        _, _, error, result = self.receive()
+        if error:
+            raise RuntimeError("%s: %s" % (command, error.get("message", error)))
+        return result.get("value") if isinstance(result, dict) else result
+
+
+PREFS = {"marionette.port": 0, "browser.shell.checkDefaultBrowser": False, "browser.aboutwelcome.enabled": False,
+         "datareporting.policy.dataSubmissionEnabled": False, "toolkit.telemetry.reportingpolicy.firstRun": False,
+         "browser.startup.homepage_override.mstone": "ignore", "app.update.disabledForTesting": True,
+         "network.captive-portal-service.enabled": False, "browser.newtabpage.enabled": False}
+
+
+def wait_port(profile, firefox):
+    """The port that Marionette writes in the profile once it listens."""
+    path = os.path.join(profile, "MarionetteActivePort")
+    deadline = time.monotonic() + START_SECONDS
+    while time.monotonic() < deadline and firefox.poll() is None:
+        if os.path.exists(path) and open(path).read().strip():
+            return int(open(path).read())
+        time.sleep(0.1)
+    raise RuntimeError("Firefox's Marionette port not written within %d s" % START_SECONDS)
+
+
+@contextlib.contextmanager
+def firefox():
+    profile = tempfile.mkdtemp()
+    with open(os.path.join(profile, "user.js"), "w") as f:
+        for name, value in PREFS.items():
+            f.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
+    firefox = subprocess.Popen(["firefox-esr", "--marionette", "--no-remote", "--profile", profile,
+                                "--width", str(WINDOW[0]), "--height", str(WINDOW[1]), "about:blank"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        m = Marionette(wait_port(profile, firefox))
+        m.send("WebDriver:NewSession", {"capabilities": {"alwaysMatch": {"pageLoadStrategy": "normal"}}})
+        m.send("WebDriver:SetWindowRect", {"x": 0, "y": 0, "width": WINDOW[0], "height": WINDOW[1]})
+        names = {"get": "WebDriver:Navigate", "execute": "WebDriver:ExecuteScript",
+                 "screenshot": "WebDriver:TakeScreenshot", "actions": "WebDriver:PerformActions"}
+        yield Browser(m.send, names)
+    finally:
+        firefox.terminate()
+        try:
+            firefox.wait(10)
+        except subprocess.TimeoutExpired:
+            firefox.kill()
+            firefox.wait(10)
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+ENGINES = {"chromium": chromium, "firefox": firefox, "webkit": webkit}
+
+
+def open_browser(engine):
+    return ENGINES[engine]()
