@@ -121,7 +121,8 @@ web:
 	@scripts/setup web
 	@platform/web/build-allegro $(BUILD)/web-allegro
 	@[ -f $(WEB_CMAKE)/CMakeCache.txt ] || emcmake cmake -S . -B $(WEB_CMAKE) -DCMAKE_BUILD_TYPE=MinSizeRel \
-	  -DBLOCKWELL_TESTS=OFF -DBLOCKWELL_ALLEGRO=$(abspath $(BUILD))/web-allegro/install -DBLOCKWELL_WEB=$(abspath $(WEB)) >/dev/null 2>&1
+	  -DBLOCKWELL_TESTS=OFF -DBLOCKWELL_ALLEGRO=$(abspath $(BUILD))/web-allegro/install -DBLOCKWELL_WEB=$(abspath $(WEB)) \
+	  >$(WEB_CMAKE).log 2>&1 || { cat $(WEB_CMAKE).log >&2; exit 1; }
 	@SOURCE_DATE_EPOCH=$(EPOCH) cmake --build $(WEB_CMAKE) -j2 --target web_files
 	@ls $(WEB)/blockwell-*-web.zip
 
