@@ -12,6 +12,7 @@ import tempfile
 import time
 
 from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.remote.remote_connection import RemoteConnection
 
@@ -72,6 +73,12 @@ class Chromium(Browser):
                                     {"type": "touchStart" if down else "touchEnd", "touchPoints": points})
 
 
+def quit_driver(driver):
+    """Ends the session and the driver; a browser that has crashed has no session left to end."""
+    with contextlib.suppress(WebDriverException):
+        driver.quit()
+
+
 @contextlib.contextmanager
 def chromium():
     options = webdriver.ChromeOptions()
@@ -82,7 +89,7 @@ def chromium():
     try:
         yield Chromium(driver)
     finally:
-        driver.quit()
+        quit_driver(driver)
 
 
 @contextlib.contextmanager
@@ -100,7 +107,7 @@ def webkit():
         names = {"get": "get", "execute": "w3cExecuteScript", "screenshot": "screenshot", "actions": "actions"}
         yield Browser(lambda command, params: driver.execute(command, params)["value"], names)
     finally:
-        driver.quit()
+        quit_driver(driver)
 
 
 class Marionette:

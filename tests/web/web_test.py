@@ -333,24 +333,53 @@ CASES = [case_first_frame, case_walls, case_drop_locks, case_rows_removed, case_
          case_hidden_holds]
 
 
-# Runs every case in one browser session; the number of failed cases.
+# Whether the browser still answers.
+def alive(b):
+    try:
+        b.execute("return 1")
+        return True
+    except Exception:  # a crashed browser answers with any of several errors
+        return False
+
+
+# Runs one case; True when it passed. A failure is reported, with a screenshot kept on request.
+def run_case(engine, case, b, base, replay, work):
+    try:
+        case(b, base, replay, work)
+        print("ok: %s %s" % (engine, case.__name__[5:]), flush=True)
+        return True
+    except Exception as e:  # every case runs; each failure is reported
+        print("FAIL: %s %s: %s" % (engine, case.__name__[5:], repr(e)), flush=True)
+        keep = os.environ.get("E2E_KEEP")
+        if keep and alive(b):
+            with open(os.path.join(keep, "%s-%s.png" % (engine, case.__name__)), "wb") as f:
+                f.write(b.screenshot())
+        return False
+
+
+# Runs every case, in one browser session while the browser lives; the number of failed cases.
+# A browser that dies under a case (WebKitGTK's web process has crashed here in some runs) is started
+# anew and that case tried once more, so that one crash fails one case at most.
 def run(engine, site, replay):
     server = serve.start(site, pages={"/test.html": lambda: page(site), "/frame.html": lambda: FRAME_PAGE})
     base = "http://127.0.0.1:%d" % server.server_address[1]
-    cases = CASES + ([case_touch] if engine == "chromium" else [])
+    pending = CASES + ([case_touch] if engine == "chromium" else [])
     failed = 0
-    with tempfile.TemporaryDirectory() as work, browsers.open_browser(engine) as b:
-        for case in cases:
-            try:
-                case(b, base, replay, work)
-                print("ok: %s %s" % (engine, case.__name__[5:]), flush=True)
-            except Exception as e:  # every case runs; each failure is reported
-                failed += 1
-                print("FAIL: %s %s: %s" % (engine, case.__name__[5:], repr(e)), flush=True)
-                keep = os.environ.get("E2E_KEEP")
-                if keep:
-                    with open(os.path.join(keep, "%s-%s.png" % (engine, case.__name__)), "wb") as f:
-                        f.write(b.screenshot())
+    retried = None
+    with tempfile.TemporaryDirectory() as work:
+        while pending:
+            with browsers.open_browser(engine) as b:
+                while pending:
+                    case = pending.pop(0)
+                    if run_case(engine, case, b, base, replay, work):
+                        continue
+                    if not alive(b) and retried is not case:
+                        print("the browser died under %s: it starts again for one more try" % case.__name__[5:],
+                              flush=True)
+                        retried = case
+                        pending.insert(0, case)
+                        break
+                    failed += 1
     server.shutdown()
     return failed
 
