@@ -14,12 +14,13 @@ import browsers  # noqa: E402
 import serve  # noqa: E402
 
 FALL_TICKS = 32
-# The O falls 19 rows of 32 ticks in less than 9 s.
-FALL_SECONDS = 9
+# The O falls 19 rows of 32 ticks in 8.7 s: a second to settle, then seven measured while it falls.
+SETTLE_SECONDS = 1
+FALL_SECONDS = 7
 # Down held: the O pieces pile up for longer than this before the game ends.
 DOWN_SECONDS = 3
-# The empty page settles before its measurement.
-SETTLE_SECONDS = 1
+# A browser just started is busy for a few seconds; the empty page is measured once it is not.
+START_SECONDS = 4
 EMPTY_PAGE = "<!doctype html><title>empty</title>"
 # Row changes of the falling O until it rests on the floor.
 LANDED = """var c = window.rowChanges, i = c.findIndex(function (e) { return e[1] >= 304; });
@@ -82,10 +83,11 @@ def play(site):
         # The browser's own start-up is not the page's: a plain file of the site comes first.
         b.get(base + "/LICENCE.txt")
         b.get(base + "/empty.html")
-        time.sleep(SETTLE_SECONDS)
+        time.sleep(START_SECONDS)
         empty = measure(b, FALL_SECONDS)
         web_test.start_game(b, base, 2)
         first = b.execute("return window.firstFrame;")
+        time.sleep(SETTLE_SECONDS)
         falling = measure(b, FALL_SECONDS)
         times = web_test.wait_for("the piece on the floor", lambda: b.execute(LANDED), 30)
         b.key_down("Down")
