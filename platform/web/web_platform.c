@@ -125,7 +125,8 @@ static BITMAP *gfx_init(int w, int h, int vw, int vh, int depth) {
   screen_pixels = calloc((size_t)(w * h), 1);
   shown_pixels = calloc((size_t)(w * h), 1);
   canvas_pixels = calloc((size_t)(w * h), sizeof *canvas_pixels);
-  BITMAP *b = screen_pixels && shown_pixels && canvas_pixels ? _make_bitmap(w, h, (uintptr_t)screen_pixels, &gfx_web, 8, w) : NULL;
+  int buffers = screen_pixels && shown_pixels && canvas_pixels;
+  BITMAP *b = buffers ? _make_bitmap(w, h, (uintptr_t)screen_pixels, &gfx_web, 8, w) : NULL;
   if (!b)
     return NULL;
   screen_vtable = *b->vtable;
