@@ -136,7 +136,8 @@ test-web: build web
 	$(XVFB) /usr/bin/python3 tests/web/web_test.py firefox $(WEB) $(BUILD)/blockwell-replay
 	$(XVFB) /usr/bin/python3 tests/web/web_test.py webkit $(WEB) $(BUILD)/blockwell-replay
 
-# The web build's pace, weight and start in headless Chromium.
+# The web build's CPU time and pictures a second beside an empty page's, pace, weight and start, in
+# headless Chromium.
 bench-web: web
 	/usr/bin/python3 tests/web/bench_web.py $(WEB)
 

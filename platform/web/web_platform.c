@@ -5,6 +5,7 @@
 #include <allegro/internal/aintern.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,37 +19,64 @@
 extern void *_mangled_main_address;
 
 static unsigned char *screen_pixels;
+static unsigned char *shown_pixels;
 static uint32_t *canvas_pixels;
 static uint32_t colours[PAL_SIZE];
+static int canvas_stale;
 static GFX_VTABLE screen_vtable;
 static void (*copy_to_screen)(BITMAP *, BITMAP *, int, int, int, int, int, int);
 static double clock_ms;
+static long clock_units;
 
 /* Whether the page is out of sight: the browser then slows its timers, and play holds. */
 static int page_hidden(void) {
   return EM_ASM_INT({ return document.hidden ? 1 : 0; });
 }
 
-/* Advances the library's timers, and with them retrace_count, by the browser's clock. */
+/* Advances the library's timers, and with them retrace_count, by the browser's clock; clock_ms is
+   the time that the units given so far reach. */
 static void advance_clock(void) {
   double now = emscripten_get_now();
   long units = (long)((now - clock_ms) * TIMERS_PER_SECOND / 1000);
   clock_ms += (double)units * 1000 / TIMERS_PER_SECOND;
+  clock_units += units;
   if (units > 0)
     _handle_timer_tick((int)units);
 }
 
-/* Gives the browser its turn; while the page is hidden the clock stands still, so play resumes
-   where it stopped rather than in a burst of ticks. */
-static void yield_to_browser(void) {
-  emscripten_sleep(0);
-  if (!page_hidden()) {
-    advance_clock();
-    return;
-  }
+/* The library advances retrace_count each time the units given since the timer started reach a
+   multiple of its period; the time of the next one follows from the clock's own base. */
+static double next_advance_ms(void) {
+  long due = (clock_units / _vsync_speed + 1) * _vsync_speed;
+  return clock_ms + (double)(due - clock_units) * 1000 / TIMERS_PER_SECOND;
+}
+
+/* While the page is hidden the clock stands still, so play resumes where it stopped rather than
+   in a burst of ticks. */
+static void hold_while_hidden(void) {
   while (page_hidden())
     emscripten_sleep(100);
   clock_ms = emscripten_get_now();
+}
+
+/* Gives the browser its turn until the retrace clock's next advance: nothing of the game can
+   change before it, and the page sleeps instead of waking every few milliseconds. */
+static void wait_for_clock(void) {
+  double wait = next_advance_ms() - emscripten_get_now();
+  emscripten_sleep(wait > 0 ? (unsigned)ceil(wait) : 0);
+  if (page_hidden())
+    hold_while_hidden();
+  advance_clock();
+}
+
+/* Whether the screen differs from the picture last put on the canvas; most frames repeat it. */
+static int screen_changed(void) {
+  size_t n = (size_t)(SCREEN_W * SCREEN_H);
+  if (!canvas_stale && memcmp(screen_pixels, shown_pixels, n) == 0)
+    return 0;
+  memcpy(shown_pixels, screen_pixels, n);
+  canvas_stale = 0;
+  return 1;
 }
 
 /* Puts the screen through the palette onto the canvas. */
@@ -62,17 +90,19 @@ static void show_screen(void) {
   }, canvas_pixels, SCREEN_W, SCREEN_H);
 }
 
-/* A copy to the screen ends a frame: it is shown, and the browser has its turn, as the desktop
-   drivers hold the loop at the copy to the window. */
+/* A copy to the screen ends a frame: it is shown if it changed, and the browser has its turn, as
+   the desktop drivers hold the loop at the copy to the window. */
 static void blit_to_screen(BITMAP *src, BITMAP *dest, int sx, int sy, int dx, int dy, int w, int h) {
   copy_to_screen(src, dest, sx, sy, dx, dy, w, h);
-  show_screen();
-  yield_to_browser();
+  if (screen_changed())
+    show_screen();
+  wait_for_clock();
 }
 
 /* The palette, kept in the canvas's byte order (red first) with full alpha. */
 static void set_colours(AL_CONST RGB *p, int from, int to, int retracesync) {
   (void)retracesync;
+  canvas_stale = 1;
   for (int i = from; i <= to; i++)
     colours[i] = 0xff000000u | (uint32_t)_rgb_scale_6[p[i].b] << 16 | (uint32_t)_rgb_scale_6[p[i].g] << 8 |
                  (uint32_t)_rgb_scale_6[p[i].r];
@@ -93,8 +123,10 @@ static BITMAP *gfx_init(int w, int h, int vw, int vh, int depth) {
   if (depth != 8 || (vw > w) || (vh > h))
     return NULL;
   screen_pixels = calloc((size_t)(w * h), 1);
+  shown_pixels = calloc((size_t)(w * h), 1);
   canvas_pixels = calloc((size_t)(w * h), sizeof *canvas_pixels);
-  BITMAP *b = screen_pixels && canvas_pixels ? _make_bitmap(w, h, (uintptr_t)screen_pixels, &gfx_web, 8, w) : NULL;
+  int buffers = screen_pixels && shown_pixels && canvas_pixels;
+  BITMAP *b = buffers ? _make_bitmap(w, h, (uintptr_t)screen_pixels, &gfx_web, 8, w) : NULL;
   if (!b)
     return NULL;
   screen_vtable = *b->vtable;
@@ -104,7 +136,7 @@ static BITMAP *gfx_init(int w, int h, int vw, int vh, int depth) {
   gfx_web.w = w;
   gfx_web.h = h;
   EM_ASM({ Module['canvas'].width = $0; Module['canvas'].height = $1; }, w, h);
-  clock_ms = emscripten_get_now();
+  canvas_stale = 1; /* a canvas given a size is blank */
   return b;
 }
 
@@ -113,8 +145,9 @@ static BITMAP *gfx_init(int w, int h, int vw, int vh, int depth) {
 static void gfx_exit(BITMAP *b) {
   (void)b;
   free(screen_pixels);
+  free(shown_pixels);
   free(canvas_pixels);
-  screen_pixels = NULL;
+  screen_pixels = shown_pixels = NULL;
   canvas_pixels = NULL;
 }
 
@@ -195,9 +228,10 @@ static KEYBOARD_DRIVER keyboard_web = {
   NULL, NULL, NULL, NULL, NULL, NULL, NULL
 };
 
-/* Nothing to start: the clock advances at each frame's turn of the browser. */
+/* The clock counts from now; it advances at each frame's turn of the browser. */
 static int timer_init(void) {
   clock_ms = emscripten_get_now();
+  clock_units = 0;
   return 0;
 }
 
