@@ -90,13 +90,13 @@ wait_until() {
 }
 
 # Waits up to $1 seconds for the game to end; sets status to its exit status (a death by signal
-# is the status to check, not a line for the log).
+# is the status to check, not a line for the log). $2, if given, says what was sent to the game.
 wait_exit() {
   for _ in $(seq $(($1 * 20))); do
     kill -0 "$game" 2>/dev/null || break
     sleep 0.05
   done
-  kill -0 "$game" 2>/dev/null && fail "game still running after $1 s"
+  kill -0 "$game" 2>/dev/null && fail "game still running after $1 s${2:+ ($2)}"
   status=0
   wait "$game" 2>/dev/null || status=$?
   game=""
@@ -349,14 +349,27 @@ case_startup_signals_wm() {
   kill "$wm"
 }
 
-# Starts the game, then sends it SIG$1 after a random 0 to 300 ms.
+# Starts the game, then sends it SIG$1 a random 0 to 300 ms after its exec.
 stop_during_startup() {
   set_clock 0
   launch_game
-  sleep "$(printf '0.%03d' $((RANDOM % 300)))"
+  wait_exec
+  delay=$((RANDOM % 300))
+  sleep "$(printf '0.%03d' "$delay")"
   kill -s "$1" "$game"
-  wait_exit 1
+  wait_exit 1 "SIG$1 sent $delay ms after its exec"
   expect_signal_end "$1"
+}
+
+# Waits until the game's process runs the game: before, it is the shell's, which discards the signals
+# it ignores for a background command, or the command that gives them their defaults.
+wait_exec() {
+  name=$(basename "$BLOCKWELL" | cut -c1-15)
+  for _ in $(seq 200); do
+    [ "$(cat "/proc/$game/comm" 2>/dev/null)" = "$name" ] && return
+    sleep 0.01
+  done
+  fail "the game's process did not run the game within 2 s"
 }
 
 # Openbox and the game started in the same instant, many times, each in an X server of its own.
