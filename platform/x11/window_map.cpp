@@ -15,8 +15,9 @@ constexpr double REMAP_PERIOD = 0.25;
 constexpr double SHOW_LIMIT = 10;
 
 static void (*library_yield)(void);
+static BITMAP *(*library_open_window)(int w, int h, int v_w, int v_h, int color_depth);
 static pthread_t game_thread;
-static bool shown;
+static bool opening;
 static double wait_began, last_request;
 
 // Seconds on a clock that never steps back.
@@ -26,12 +27,9 @@ static double seconds_now() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// True while set_gfx_mode waits for the window on the game's thread; false for good once a screen
-// exists, so that nothing here ever acts on a window that has been shown.
+// True while the windowed driver opens the window on the game's thread.
 static bool waiting_for_window() {
-  if (screen)
-    shown = true;
-  return !shown && _xwin.wm_window != None && pthread_equal(pthread_self(), game_thread);
+  return pthread_equal(pthread_self(), game_thread) && opening && _xwin.wm_window != None;
 }
 
 // Asks again for the window to be mapped, unless it already is; the library holds the display lock.
@@ -65,9 +63,30 @@ static void yield_or_wait() {
   library_yield();
 }
 
+// The windowed driver's start, which maps the window and waits until it is mapped.
+static BITMAP *open_window(int w, int h, int v_w, int v_h, int color_depth) {
+  opening = true;
+  BITMAP *shown = library_open_window(w, h, v_w, v_h, color_depth);
+  opening = false;
+  return shown;
+}
+
+// The library's windowed X11 driver; its table entry leads to the driver the library starts.
+static GFX_DRIVER *windowed_driver() {
+  for (_DRIVER_INFO *d = _xwin_gfx_driver_list; d->driver; d++)
+    if (d->id == GFX_XWINDOWS)
+      return static_cast<GFX_DRIVER *>(d->driver);
+  return nullptr;
+}
+
 // Runs before main(), on the game's thread.
 __attribute__((constructor)) static void watch_window_wait() {
+  GFX_DRIVER *driver = windowed_driver();
+  if (!driver)
+    return;
   game_thread = pthread_self();
+  library_open_window = driver->init;
+  driver->init = open_window;
   library_yield = system_xwin.yield_timeslice;
   system_xwin.yield_timeslice = yield_or_wait;
 }
