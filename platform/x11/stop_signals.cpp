@@ -32,9 +32,9 @@ static sigset_t stop_set() {
   return set;
 }
 
-// The library's system start with the stop signals held back, so that none reaches its handler;
-// the threads it starts keep them held back, and the game's own threads take them. Afterwards the
-// game's dispositions are put back, and a signal that came meanwhile is delivered to them.
+// The library's system start with the stop signals held back, so that none reaches its handler.
+// The thread it starts keeps them held back for good, so they reach the game's thread or the timer's.
+// Afterwards the game's dispositions are put back, and a signal that came meanwhile meets them.
 static int start_system_for_game() {
   const sigset_t stops = stop_set();
   sigset_t before;
