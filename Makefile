@@ -33,6 +33,7 @@ test: build
 bench: build
 	$(XVFB) ./$(BUILD)/blockwell-bench
 	$(XVFB) ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell-retrace-rate ./$(BUILD)/blockwell
+	$(XVFB) ./$(BUILD)/blockwell-first-frame 20 ./$(BUILD)/blockwell
 
 # The Debian source and binary packages, in $(BUILD)/deb.
 package:

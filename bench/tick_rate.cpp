@@ -3,20 +3,19 @@
 // Usage: blockwell-tick-rate RATE-COMMAND GAME [ARG...], where the shell command RATE-COMMAND
 // prints the library's rate (blockwell-retrace-rate) and GAME starts the game, under Wine too.
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <csignal>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "game_window.h"
+
 using steady = std::chrono::steady_clock;
 
 constexpr int GRAVITY_TICKS = 32;
-constexpr int CELL = 16;
 
 static double seconds_since(steady::time_point start) {
   return std::chrono::duration<double>(steady::now() - start).count();
@@ -31,43 +30,6 @@ static double library_rate(const char *rate_command) {
   if (fscanf(p, "%lf", &rate) != 1)
     rate = 0;
   return pclose(p) == 0 ? rate : 0;
-}
-
-// The first top-level window named exactly `name` that is shown, or 0: Wine names its windows
-// before it maps them.
-static Window find_window(Display *d, const char *name) {
-  Window root, parent, *children = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
-  for (unsigned i = 0; i < n && !found; i++) {
-    char *title = nullptr;
-    XWindowAttributes a;
-    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
-        XFetchName(d, children[i], &title) && title) {
-      if (strcmp(title, name) == 0)
-        found = children[i];
-      XFree(title);
-    }
-  }
-  XFree(children);
-  return found;
-}
-
-// Topmost window row of the piece's white squares in the well's columns 5..7, or -1.
-static int piece_top(Display *d, Window w) {
-  XImage *img = XGetImage(d, w, 5 * CELL, 0, 3 * CELL, 352, AllPlanes, ZPixmap);
-  if (!img)
-    return -1;
-  int top = -1;
-  for (int y = CELL; y < 21 * CELL && top < 0; y++)
-    for (int x = 0; x < 3 * CELL; x++)
-      if ((XGetPixel(img, x, y) & 0xffffff) == 0xffffff) {
-        top = y;
-        break;
-      }
-  XDestroyImage(img);
-  return top;
 }
 
 // Times of the piece's gravity steps until it lands or time runs out.

@@ -36,6 +36,7 @@ TEST_F(Tick, ShiftFallAndTurnFollowTheirPhases) {
       {"lying I on the floor cannot turn", 3, "U", 3, 20, 1, 0, 3, 20, 0},
       {"flat T on the floor cannot turn", 3, "U", 3, 19, 2, 0, 3, 19, 0},
       {"flat T turns with one row to spare below", 3, "U", 3, 17, 2, 0, 3, 17, 1},
+      {"flat T whose turn fits at its row only", 3, "U", 3, 18, 2, 0, 3, 18, 0},
       {"fall comes before the turn", 31, "DU", 5, 5, 2, 0, 5, 6, 1},
   };
   for (auto c : cases) {

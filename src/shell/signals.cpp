@@ -8,17 +8,6 @@
 static std::atomic<int> received{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler must not take a lock");
 
-// The signals that ask a program to stop; some platforms have only the first two.
-static constexpr int STOP_SIGNALS[] = {
-  SIGTERM, SIGINT,
-#ifdef SIGHUP
-  SIGHUP,
-#endif
-#ifdef SIGQUIT
-  SIGQUIT,
-#endif
-};
-
 // Only records the signal: the main loop ends at its next pass.
 static void record_signal(int sig) {
   received.store(sig, std::memory_order_relaxed);

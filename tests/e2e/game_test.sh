@@ -27,14 +27,21 @@ set_clock() {
   echo "$1" >"$work/clock"
 }
 
+# Starts the game in the background, its pid in game. A shell without job control starts it with
+# Ctrl+C and the quit signal ignored, which the game would keep ignoring; a terminal's game has them.
+launch_game() {
+  # shellcheck disable=SC2086 # the runner is a command with its words
+  LD_PRELOAD="$FAKE_TIME" BLOCKWELL_TEST_TIME_FILE="$work/clock" env --default-signal=INT,QUIT \
+    ${BLOCKWELL_RUN:-} "$BLOCKWELL" >"$work/out" 2>&1 &
+  game=$!
+}
+
 # Starts the game with the clock at $1 seconds and waits for its window.
 # Only a window already shown can take the focus, so the wait is for a visible one; a slow start,
 # as under Wine or QEMU, may take seconds.
 start_game() {
   set_clock "$1"
-  # shellcheck disable=SC2086 # the runner is a command with its words
-  LD_PRELOAD="$FAKE_TIME" BLOCKWELL_TEST_TIME_FILE="$work/clock" ${BLOCKWELL_RUN:-} "$BLOCKWELL" >"$work/out" 2>&1 &
-  game=$!
+  launch_game
   wid=""
   for _ in $(seq 300); do
     wid=$(xdotool search --onlyvisible --name '^blockwell$' 2>/dev/null | head -1) && [ -n "$wid" ] && break
@@ -83,13 +90,13 @@ wait_until() {
 }
 
 # Waits up to $1 seconds for the game to end; sets status to its exit status (a death by signal
-# is the status to check, not a line for the log).
+# is the status to check, not a line for the log). $2, if given, says what was sent to the game.
 wait_exit() {
   for _ in $(seq $(($1 * 20))); do
     kill -0 "$game" 2>/dev/null || break
     sleep 0.05
   done
-  kill -0 "$game" 2>/dev/null && fail "game still running after $1 s"
+  kill -0 "$game" 2>/dev/null && fail "game still running after $1 s${2:+ ($2)}"
   status=0
   wait "$game" 2>/dev/null || status=$?
   game=""
@@ -218,6 +225,11 @@ stop_during_play() {
   kill -s "$1" "$game"
   wait_exit 1
   xdotool keyup "$held"
+  expect_signal_end "$1"
+}
+
+# The game ended by SIG$1, with its status, and said nothing.
+expect_signal_end() {
   [ "$status" = $((128 + $(kill -l "$1"))) ] || fail "SIG$1 ended the game with status $status"
   # QEMU, when it runs the game, reports a signal whose default action is a core dump; the game
   # itself must say nothing.
@@ -299,13 +311,7 @@ case_logout() {
 # One round: openbox and the game, then the logout.
 round_logout() {
   ulimit -c 0
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  timeout 10 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.05; done' ||
-    fail "openbox never took the screen"
-  # Openbox claims the screen a moment before it handles new windows; a window mapped in between is
-  # never shown, and the library waits for it for ever.
-  sleep 1
+  start_openbox
   play_a_moment
   # shellcheck disable=SC2046 # the three pids, split
   kill -s TERM $(shuf -e "$XVFB_PID" "$wm" "$game") 2>/dev/null || true
@@ -313,6 +319,89 @@ round_logout() {
   echo "the logout ended the game with status $status"
   [ "$status" = 143 ] && [ ! -s "$work/out" ] && return
   expect_lost_display_end "the logout"
+}
+
+# Starts openbox, its pid in wm, and waits until it handles new windows: it claims the screen a
+# moment before, and a window mapped in between is shown only once the game asks again.
+start_openbox() {
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  timeout 10 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.05; done' ||
+    fail "openbox never took the screen"
+  sleep 1
+}
+
+# A stop signal at a random moment of start-up, from exec to 300 ms after it, some before the window
+# exists and some while it is shown, ends the game within a second, silently, by that signal.
+case_startup_signals() {
+  ulimit -c 0
+  for _ in $(seq "${STARTUP_ROUNDS:-3}"); do
+    for sig in TERM INT HUP QUIT; do
+      stop_during_startup "$sig"
+    done
+  done
+}
+
+# The same under a window manager, which shows the window later.
+case_startup_signals_wm() {
+  start_openbox
+  case_startup_signals
+  kill "$wm"
+}
+
+# Starts the game, then sends it SIG$1 a random 0 to 300 ms after its exec.
+stop_during_startup() {
+  set_clock 0
+  launch_game
+  wait_exec
+  delay=$((RANDOM % 300))
+  sleep "$(printf '0.%03d' "$delay")"
+  kill -s "$1" "$game"
+  wait_exit 1 "SIG$1 sent $delay ms after its exec"
+  expect_signal_end "$1"
+}
+
+# Waits until the game's process runs the game: before, it is the shell's, which discards the signals
+# it ignores for a background command, or the command that gives them their defaults.
+wait_exec() {
+  name=$(basename "$BLOCKWELL" | cut -c1-15)
+  for _ in $(seq 200); do
+    [ "$(cat "/proc/$game/comm" 2>/dev/null)" = "$name" ] && return
+    sleep 0.01
+  done
+  fail "the game's process did not run the game within 2 s"
+}
+
+# Openbox and the game started in the same instant, many times, each in an X server of its own.
+case_wm_race() {
+  play_rounds round_wm_race "${WM_RACE_ROUNDS:-3}"
+}
+
+# One round: the game's window is shown, or the game ends with 1 and its one line; it never hangs.
+round_wm_race() {
+  set_clock 0
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  launch_game
+  for _ in $(seq 300); do
+    kill -0 "$game" 2>/dev/null || break
+    xdotool search --onlyvisible --name '^blockwell$' >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  if kill -0 "$game" 2>/dev/null; then
+    xdotool search --onlyvisible --name '^blockwell$' >/dev/null 2>&1 || fail "the window neither shown nor given up within 15 s"
+    echo "the window was shown"
+    kill -s TERM "$game"
+    wait_exit 1
+    expect_signal_end TERM
+  else
+    wait_exit 1
+    [ "$status" = 1 ] || fail "the game ended with status $status: $(cat "$work/out")"
+    [ "$(cat "$work/out")" = "blockwell: the window was not shown within 10 s" ] ||
+      fail "the game ended with 1 and printed: $(cat "$work/out")"
+    echo "the game ended with 1"
+  fi
+  kill "$wm"
 }
 
 # One of its arguments, at random.
