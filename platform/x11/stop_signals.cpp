@@ -14,11 +14,17 @@
 constexpr int STOP_COUNT = sizeof STOP_SIGNALS / sizeof STOP_SIGNALS[0];
 
 static int (*start_library_system)(void);
+static void (*stop_library_system)(void);
+
+// A stop is asked for, not a crash: the quit signal's default action must leave no core.
+static void leave_no_core() {
+  const rlimit no_core = {0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+}
 
 // Ends the process by the signal, with its status 128+N and without a core.
 static void end_at_once(int sig) {
-  const rlimit no_core = {0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
+  leave_no_core();
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -49,6 +55,13 @@ static int start_system_for_game() {
   return result;
 }
 
+// The library's shutdown; when a stop signal ends the game, the signal is raised right after it.
+static void stop_system_for_game() {
+  stop_library_system();
+  if (stop_signal())
+    leave_no_core();
+}
+
 // True when the signal is ignored, as a hang-up is under nohup.
 static bool ignored(int sig) {
   struct sigaction now;
@@ -62,4 +75,6 @@ __attribute__((constructor)) static void take_stop_signals() {
       signal(sig, end_at_once);
   start_library_system = system_xwin.init;
   system_xwin.init = start_system_for_game;
+  stop_library_system = system_xwin.exit;
+  system_xwin.exit = stop_system_for_game;
 }

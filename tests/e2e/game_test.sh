@@ -210,7 +210,7 @@ case_no_display() {
 # A stop signal at a random moment of play ends the game within a second, silently, by that signal.
 # No core is wanted from a quit signal here: its status says the same.
 case_stop_signals() {
-  ulimit -c 0
+  ulimit -c unlimited 2>/dev/null || true
   for sig in TERM INT HUP QUIT; do
     for _ in $(seq "${SIGNAL_ROUNDS:-5}"); do
       stop_during_play "$sig"
@@ -226,6 +226,15 @@ stop_during_play() {
   wait_exit 1
   xdotool keyup "$held"
   expect_signal_end "$1"
+  expect_no_core
+}
+
+# A stop that was asked for is no crash: no core is kept, even where the limit allows one (the
+# system's or QEMU's core file lands in the working folder, when the kernel writes cores to files).
+expect_no_core() {
+  local core
+  core=$(find . -maxdepth 1 -newer "$work/clock" \( -name 'core*' -o -name '*.core' \) | head -1)
+  [ -z "$core" ] || { rm -f "$core"; fail "the stopped game left a core, $core"; }
 }
 
 # The game ended by SIG$1, with its status, and said nothing.
