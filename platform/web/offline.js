@@ -1,0 +1,10 @@
+"use strict";
+// Registers the service worker that keeps the game's files for play without the network. Where the
+// browser has none or refuses it (a file: page, a private window, some frames), the game plays online.
+(function () {
+  if (!("serviceWorker" in navigator))
+    return;
+  window.addEventListener("load", function () {
+    navigator.serviceWorker.register("sw.js").catch(function () {});
+  });
+})();
