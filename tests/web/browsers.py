@@ -18,6 +18,9 @@ from selenium.webdriver.remote.remote_connection import RemoteConnection
 
 # WebDriver's codes of the keys that the tests press.
 KEYS = {"Left": "\ue012", "Up": "\ue013", "Right": "\ue014", "Down": "\ue015", "Escape": "\ue00c"}
+# Selenium's names of the commands that the tests send.
+SELENIUM = {"get": "get", "execute": "w3cExecuteScript", "screenshot": "screenshot", "actions": "actions",
+            "handles": "w3cGetWindowHandles", "new_window": "newWindow", "close": "close", "switch": "switchToWindow"}
 # A finger's id for each touch button.
 TOUCH_IDS = {"Left": 1, "Right": 2, "Up": 3, "Down": 4}
 WINDOW = (480, 800)
@@ -48,6 +51,14 @@ class Browser:
         action = {"type": "key", "id": "keyboard", "actions": [{"type": kind, "value": KEYS[name]}]}
         self.send(self.names["actions"], {"actions": [action]})
 
+    def fresh_tab(self):
+        """A new tab in place of this one, whose pages are gone, not kept for going back to."""
+        old = set(self.send(self.names["handles"], {}))
+        self.send(self.names["new_window"], {"type": "tab"})
+        new = (set(self.send(self.names["handles"], {})) - old).pop()
+        self.send(self.names["close"], {})
+        self.send(self.names["switch"], {"handle": new})
+
     def key_down(self, name):
         self.key("keyDown", name)
 
@@ -61,7 +72,7 @@ class Chromium(Browser):
     def __init__(self, driver):
         self.driver = driver
         self.fingers = 0
-        names = {"get": "get", "execute": "w3cExecuteScript", "screenshot": "screenshot", "actions": "actions"}
+        names = SELENIUM
         super().__init__(lambda command, params: driver.execute(command, params)["value"], names)
 
     def touch_emulation(self, on):
@@ -139,7 +150,7 @@ def webkit():
     driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options)
     try:
         driver.set_window_rect(0, 0, *WINDOW)
-        names = {"get": "get", "execute": "w3cExecuteScript", "screenshot": "screenshot", "actions": "actions"}
+        names = SELENIUM
         yield Browser(lambda command, params: driver.execute(command, params)["value"], names)
     finally:
         quit_driver(driver)
@@ -204,7 +215,9 @@ def firefox():
         m.send("WebDriver:NewSession", {"capabilities": {"alwaysMatch": {"pageLoadStrategy": "normal"}}})
         m.send("WebDriver:SetWindowRect", {"x": 0, "y": 0, "width": WINDOW[0], "height": WINDOW[1]})
         names = {"get": "WebDriver:Navigate", "execute": "WebDriver:ExecuteScript",
-                 "screenshot": "WebDriver:TakeScreenshot", "actions": "WebDriver:PerformActions"}
+                 "screenshot": "WebDriver:TakeScreenshot", "actions": "WebDriver:PerformActions",
+                 "handles": "WebDriver:GetWindowHandles", "new_window": "WebDriver:NewWindow",
+                 "close": "WebDriver:CloseWindow", "switch": "WebDriver:SwitchToWindow"}
         yield Browser(m.send, names)
     finally:
         firefox.terminate()

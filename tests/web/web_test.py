@@ -3,6 +3,7 @@
 and a screenshot for the first frame, compared with the replay tool's picture.
 Usage: web_test.py ENGINE SITE REPLAY, ENGINE one of chromium, firefox, webkit; firefox and webkit
 need an X display. E2E_KEEP, when set, names a folder that receives the screenshot of a failed case."""
+import contextlib
 import io
 import os
 import shutil
@@ -493,22 +494,23 @@ def case_installable(b, base, replay, work):
 
 
 def make_site(site, folder, head=""):
-    """A build of SITE by make-site in FOLDER, its index.html the test page with HEAD added."""
+    """A build of SITE by make-site in the subfolder game of FOLDER/host, which it returns; its
+    index.html is the test page with HEAD added."""
     stage = os.path.join(folder, "stage")
     shutil.copytree(site, stage)
     shutil.copy(os.path.join(PLATFORM, "sw.js"), stage)
     with open(os.path.join(stage, "index.html"), "w") as f:
         f.write(page(site).replace("<head>", "<head>\n" + head, 1))
     files = [f for f in sorted(os.listdir(site)) if not f.endswith(".zip")]
-    out = os.path.join(folder, "site")
-    subprocess.run([os.path.join(PLATFORM, "make-site"), stage, out, "web.zip"] + files, check=True, timeout=60,
-                   env=dict(os.environ, SOURCE_DATE_EPOCH="0"))
-    return out
+    host = os.path.join(folder, "host")
+    subprocess.run([os.path.join(PLATFORM, "make-site"), stage, os.path.join(host, "game"), "web.zip"] + files,
+                   check=True, timeout=60, env=dict(os.environ, SOURCE_DATE_EPOCH="0"))
+    return host
 
 
-def stop(server):
-    server.shutdown()
-    server.server_close()
+# A page of the host outside the game's folder, which asks about the game's service worker without
+# being one of its pages.
+PROBE = {"/probe.html": lambda: "<!doctype html><title>probe</title>"}
 
 
 # Whether the service worker is active, and whether a newer one waits; each asked of the page and
@@ -516,37 +518,48 @@ def stop(server):
 SW_ACTIVE = "navigator.serviceWorker.ready.then(function () { window.swActive = true; }); return window.swActive === true;"
 SW_WAITING = """navigator.serviceWorker.getRegistration().then(function (r) { window.swWaiting = !!(r && r.waiting); });
 return window.swWaiting === true;"""
+SW_SETTLED = """navigator.serviceWorker.getRegistration("/game/").then(function (r) { window.swSettled = !!(r && r.active && !r.waiting && !r.installing); });
+return window.swSettled === true;"""
 
 
-# After one visit, with the server stopped, a reload plays a new game, its first frame pixel for
-# pixel. A new build served later runs at the next visit once the old build's page is closed.
+@contextlib.contextmanager
+def serving(host, port=0):
+    """HOST's folder served, with PROBE, on PORT or a free port; yields the server's address."""
+    server = serve.start(host, port, PROBE)
+    try:
+        yield "http://127.0.0.1:%d" % server.server_address[1]
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+# The game served from a subfolder. A new build served after a visit is found at the next visit,
+# which still plays the old one; once that page is closed and the new build has taken over, the
+# visit after it runs the new build. Then, with the server stopped, a reload plays a new game, its
+# first frame pixel for pixel.
 def case_offline(b, base, replay, work):
     b.get(base + "/LICENCE.txt")
     if not b.execute('return "serviceWorker" in navigator;'):
         raise Skip("no service workers in this browser's automation mode")
     folder = tempfile.mkdtemp(dir=work)
-    server = serve.start(make_site(case_offline.site, os.path.join(folder, "old")))
-    url = "http://127.0.0.1:%d/index.html?clock=2" % server.server_address[1]
-    try:
-        b.get(url)
+    with serving(make_site(case_offline.site, os.path.join(folder, "old"))) as host:
+        b.get(host + "/game/index.html?clock=2")
         wait_for("the first frame", lambda: piece_box(b))
         wait_for("the service worker active", lambda: b.execute(SW_ACTIVE))
-    finally:
-        stop(server)
-    b.get(url)
-    check_first_frame(b, replay, work)
     new = make_site(case_offline.site, os.path.join(folder, "new"), '<meta name="build" content="new">')
-    server = serve.start(new, server.server_address[1])
-    try:
+    url = host + "/game/index.html?clock=2"
+    with serving(new, int(host.rsplit(":", 1)[1])):
         b.get(url)
-        wait_for("the new build's service worker waiting", lambda: b.execute(SW_WAITING))
-        b.get("about:blank")
+        wait_for("the new build's service worker waiting", lambda: b.execute(SW_WAITING), 30)
+        b.fresh_tab()
+        b.get(host + "/probe.html")
+        wait_for("the new build's service worker taking over", lambda: b.execute(SW_SETTLED))
         b.get(url)
         if not b.execute('return document.querySelector("meta[name=build]") !== null;'):
             raise Failure("the next visit ran the old build")
         wait_for("the new build's first frame", lambda: piece_box(b))
-    finally:
-        stop(server)
+    b.get(url)
+    check_first_frame(b, replay, work)
 
 
 CASES = [case_first_frame, case_walls, case_drop_locks, case_rows_removed, case_game_over,
