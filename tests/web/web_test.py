@@ -27,7 +27,7 @@ CLOCK_HOOK = """<script>
 // scroll, so that a scroll would show, a browser without WebAssembly is played on ?nowasm, and the
 // frames' times are kept: the first one, and each change of the top row of white in column 88,
 // read from the frame before it reaches the canvas. What the page's Content-Security-Policy, which
-// comes after this script, refuses is kept too.
+// comes after this script, refuses is kept too, and so are the screen wake locks that the page takes.
 (function () {
   var query = new URLSearchParams(location.search), clock = Number(query.get("clock") || "0");
   if (query.has("nowasm")) delete window.WebAssembly;
@@ -35,6 +35,13 @@ CLOCK_HOOK = """<script>
   window.testClock = clock;
   window.rowChanges = [];
   window.refused = [];
+  window.wakeLocks = [];
+  if ("wakeLock" in navigator) {
+    var ask = WakeLock.prototype.request;
+    WakeLock.prototype.request = function () {
+      return ask.apply(this, arguments).then(function (lock) { window.wakeLocks.push(lock); return lock; });
+    };
+  }
   document.addEventListener("securitypolicyviolation", function (e) { window.refused.push(e.violatedDirective + " " + e.blockedURI); });
   Date.now = function () { return window.testClock * 1000; };
   function top_row(frame) {
@@ -312,6 +319,26 @@ def case_hidden_holds(b, base, replay, work):
     wait_for("the piece falling again", lambda: piece_box(b)[1] > top, 5)
 
 
+# How many of the page's screen wake locks it holds.
+HELD_LOCKS = "return window.wakeLocks.filter(function (lock) { return !lock.released; }).length;"
+
+
+# The screen stays on in play: a wake lock, let go while the page is hidden, taken again when it is
+# shown, and let go at the end of the game.
+def case_wake_lock(b, base, replay, work):
+    start_game(b, base, 2)
+    if not b.execute('return "wakeLock" in navigator;'):
+        raise Skip("this browser has no screen wake lock")
+    wait_for("a wake lock in play", lambda: b.execute(HELD_LOCKS) == 1)
+    b.execute(SET_HIDDEN, True)
+    wait_for("the wake lock let go while hidden", lambda: b.execute(HELD_LOCKS) == 0)
+    b.execute(SET_HIDDEN, False)
+    wait_for("a wake lock again when shown", lambda: b.execute(HELD_LOCKS) == 1)
+    hold(b, "Escape", 0.2)
+    wait_end(b, 5)
+    wait_for("the wake lock let go at the end", lambda: b.execute(HELD_LOCKS) == 0)
+
+
 # Keys reach the game at once, also when its page is in a frame of another.
 def case_in_a_frame(b, base, replay, work):
     b.get(base + "/frame.html")
@@ -564,7 +591,7 @@ def case_offline(b, base, replay, work):
 
 CASES = [case_first_frame, case_walls, case_drop_locks, case_rows_removed, case_game_over,
          case_escape_and_again, case_no_scroll, case_blur_releases, case_in_a_frame, case_no_webassembly,
-         case_hidden_holds, case_layout, case_offline, case_touch, case_screens, case_two_fingers, case_installable]
+         case_hidden_holds, case_wake_lock, case_layout, case_offline, case_touch, case_screens, case_two_fingers, case_installable]
 # Cases that need Chromium's DevTools protocol: its touch and device emulation, its installability check.
 CHROMIUM_ONLY = (case_touch, case_screens, case_two_fingers, case_installable)
 
