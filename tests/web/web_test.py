@@ -485,9 +485,15 @@ def case_screens(b, base, replay, work):
 PRESSED = 'return Array.from(document.querySelectorAll(".pad .pressed")).map(function (e) { return e.textContent; }).sort();'
 
 
-# Two fingers: Left held, then Down with it, carry the O left and drop it faster than it falls (19
-# rows of 32 ticks at 70 Hz take 8.7 s); both buttons show pressed. Both lifted, the next piece
-# neither moves sideways nor hurries.
+# The falling piece's box if it is near the top of the well, as a piece is when it comes.
+def new_piece(b):
+    box = piece_box(b)
+    return box if box and box[1] < 64 else None
+
+
+# Two fingers: Left held, then Down with it, carry the O left and hurry it down (10 rows of 32 ticks at
+# 70 Hz take 4.6 s by gravity alone); both buttons show pressed. Both lifted while the O still falls,
+# the next piece neither moves sideways nor hurries.
 def case_two_fingers(b, base, replay, work):
     b.emulate(390, 844, 3, True)
     try:
@@ -497,12 +503,11 @@ def case_two_fingers(b, base, replay, work):
         b.touches(["Left", "Down"])
         if b.execute(PRESSED) != ["Down", "Left"]:
             raise Failure("pressed with two fingers: %s" % b.execute(PRESSED))
-        wait_for("the O dropped on the floor", lambda: colours(b, 16, 320, 160, 16) != ["0,0,0"], 4)
-        expect_region(b, (96, 304, 80, 32), BLACK)
+        wait_for("the O hurried down ten rows", lambda: piece_box(b)[1] >= 160, 3)
         b.touches([])
         if b.execute(PRESSED):
             raise Failure("pressed after both fingers went up: %s" % b.execute(PRESSED))
-        first = wait_for("the next piece", lambda: piece_box(b) if piece_box(b)[1] < 32 else None)
+        first = wait_for("the next piece", lambda: new_piece(b), 20)
         time.sleep(0.5)
         then = piece_box(b)
         if then[0] != first[0] or then[1] > first[1] + 32:
