@@ -516,13 +516,17 @@ def case_two_fingers(b, base, replay, work):
         b.end_emulation()
 
 
-# Chromium's installability check of the page as a web app.
+# Chromium's installability check of the page as a web app, its manifest served with its own type
+# as make run-web serves it.
 def case_installable(b, base, replay, work):
     b.get(base + "/index.html")
     wait_for("the first frame", lambda: piece_box(b))
     errors = b.installability_errors()
     if errors:
         raise Failure("not installable: %s" % errors)
+    kind = b.execute('return fetch("manifest.webmanifest").then(function (r) { return r.headers.get("Content-Type"); });')
+    if kind != "application/manifest+json":
+        raise Failure("the manifest served as %s" % kind)
 
 
 def make_site(site, folder, head=""):
