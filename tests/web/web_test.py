@@ -27,7 +27,8 @@ CLOCK_HOOK = """<script>
 // scroll, so that a scroll would show, a browser without WebAssembly is played on ?nowasm, and the
 // frames' times are kept: the first one, and each change of the top row of white in column 88,
 // read from the frame before it reaches the canvas. What the page's Content-Security-Policy, which
-// comes after this script, refuses is kept too, and so are the screen wake locks that the page takes.
+// comes after this script, refuses is kept too, and so are the screen wake locks that the page takes
+// and the browser's refusal of one.
 (function () {
   var query = new URLSearchParams(location.search), clock = Number(query.get("clock") || "0");
   if (query.has("nowasm")) delete window.WebAssembly;
@@ -39,7 +40,8 @@ CLOCK_HOOK = """<script>
   if ("wakeLock" in navigator) {
     var ask = WakeLock.prototype.request;
     WakeLock.prototype.request = function () {
-      return ask.apply(this, arguments).then(function (lock) { window.wakeLocks.push(lock); return lock; });
+      return ask.apply(this, arguments).then(function (lock) { window.wakeLocks.push(lock); return lock; },
+                                             function (e) { window.wakeRefused = String(e); throw e; });
     };
   }
   document.addEventListener("securitypolicyviolation", function (e) { window.refused.push(e.violatedDirective + " " + e.blockedURI); });
@@ -329,6 +331,10 @@ def case_wake_lock(b, base, replay, work):
     start_game(b, base, 2)
     if not b.execute('return "wakeLock" in navigator;'):
         raise Skip("this browser has no screen wake lock")
+    wait_for("a wake lock in play, or its refusal", lambda: b.execute("return window.wakeLocks.length || window.wakeRefused;"))
+    refused = b.execute("return window.wakeLocks.length ? null : window.wakeRefused;")
+    if refused:
+        raise Skip("the browser refuses the wake lock here: %s" % refused)
     wait_for("a wake lock in play", lambda: b.execute(HELD_LOCKS) == 1)
     b.execute(SET_HIDDEN, True)
     wait_for("the wake lock let go while hidden", lambda: b.execute(HELD_LOCKS) == 0)
