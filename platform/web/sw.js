@@ -3,7 +3,7 @@
 // content, so that the game plays without the network and a page never mixes the files of two builds.
 // make-site writes the build's hash and its files in place of the two marks.
 var BUILD = "@BUILD@";
-var FILES = ["./", @FILES@];
+var FILES = [@FILES@];
 // Two sites in two folders of one host keep caches of their own.
 var PREFIX = "blockwell " + self.registration.scope + " ";
 var CACHE = PREFIX + BUILD;
@@ -22,11 +22,22 @@ self.addEventListener("activate", function (event) {
   }));
 });
 
+// Without the network, the folder itself, where the installed app starts, is the game's page; a host
+// may or may not serve the page there, so it is not kept under that address.
+function offline(request, cache, error) {
+  var folder = new URL(self.registration.scope).pathname;
+  if (request.mode !== "navigate" || new URL(request.url).pathname !== folder)
+    throw error;
+  return cache.match("index.html");
+}
+
 // A file from this build's cache, else from the network; a page opened with a query is the same page.
 self.addEventListener("fetch", function (event) {
   if (event.request.method !== "GET")
     return;
   event.respondWith(caches.open(CACHE).then(function (cache) {
-    return cache.match(event.request, { ignoreSearch: true });
-  }).then(function (hit) { return hit || fetch(event.request); }));
+    return cache.match(event.request, { ignoreSearch: true }).then(function (hit) {
+      return hit || fetch(event.request).catch(function (error) { return offline(event.request, cache, error); });
+    });
+  }));
 });
