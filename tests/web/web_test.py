@@ -63,10 +63,11 @@ CLOCK_HOOK = """<script>
 <style>html { overflow: auto !important; } body { overflow: visible !important; } body::after { content: ""; display: block; height: 300vh; }</style>
 """
 # The bounding box in game pixels of the white squares of the falling piece, or null; the canvas's
-# own pixels, read back.
+# own pixels, read back. A page still loading has no canvas yet.
 PIECE_BOX = """
-var c = (window.frames.length ? window.frames[0].document : document).getElementById("canvas"), d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
-var box = null;
+var c = (window.frames.length ? window.frames[0].document : document).getElementById("canvas");
+if (!c) return null;
+var d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data, box = null;
 for (var y = 0; y < c.height; y++)
   for (var x = 0; x < c.width; x++) {
     var i = (y * c.width + x) * 4;
@@ -142,9 +143,9 @@ def start_game(b, base, clock):
     wait_for("the first frame", lambda: piece_box(b))
 
 
-# The game's exit status as the page shows it, or None while it runs.
+# The game's exit status as the page shows it, or None while it runs or the page loads.
 def status(b):
-    return b.execute('return document.body.getAttribute("data-status");')
+    return b.execute('return document.body && document.body.getAttribute("data-status");')
 
 
 # Waits for the end of the game, which must end with status 0.
