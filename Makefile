@@ -118,12 +118,13 @@ WEB := $(BUILD)/web
 WEB_CMAKE := $(BUILD)/web-cmake
 web run-web test-web bench-web: export NODE_PATH := /usr/share/nodejs
 
-web:
+web: build
 	@scripts/setup web
 	@platform/web/build-allegro $(BUILD)/web-allegro
-	@[ -f $(WEB_CMAKE)/CMakeCache.txt ] || emcmake cmake -S . -B $(WEB_CMAKE) -DCMAKE_BUILD_TYPE=MinSizeRel \
+	@grep -qs "^BLOCKWELL_ICON_REPLAY:FILEPATH=." $(WEB_CMAKE)/CMakeCache.txt || emcmake cmake -S . -B $(WEB_CMAKE) -DCMAKE_BUILD_TYPE=MinSizeRel \
 	  -DBLOCKWELL_TESTS=OFF -DBLOCKWELL_ALLEGRO=$(abspath $(BUILD))/web-allegro/install -DBLOCKWELL_WEB=$(abspath $(WEB)) \
-	  >$(WEB_CMAKE).log 2>&1 || { cat $(WEB_CMAKE).log >&2; exit 1; }
+	  -DBLOCKWELL_ICON_REPLAY=$(abspath $(BUILD))/blockwell-replay >$(WEB_CMAKE).log 2>&1 \
+	  || { cat $(WEB_CMAKE).log >&2; exit 1; }
 	@SOURCE_DATE_EPOCH=$(EPOCH) cmake --build $(WEB_CMAKE) -j2 --target web_files
 	@ls $(WEB)/blockwell-*-web.zip
 

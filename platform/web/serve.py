@@ -11,7 +11,8 @@ import threading
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     """Plain files only; what a test page adds, it adds through PAGES."""
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm"}
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
+                      ".webmanifest": "application/manifest+json"}
     pages = {}
 
     def do_GET(self):

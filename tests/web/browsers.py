@@ -18,6 +18,11 @@ from selenium.webdriver.remote.remote_connection import RemoteConnection
 
 # WebDriver's codes of the keys that the tests press.
 KEYS = {"Left": "\ue012", "Up": "\ue013", "Right": "\ue014", "Down": "\ue015", "Escape": "\ue00c"}
+# Selenium's names of the commands that the tests send.
+SELENIUM = {"get": "get", "execute": "w3cExecuteScript", "screenshot": "screenshot", "actions": "actions",
+            "handles": "w3cGetWindowHandles", "new_window": "newWindow", "close": "close", "switch": "switchToWindow"}
+# A finger's id for each touch button.
+TOUCH_IDS = {"Left": 1, "Right": 2, "Up": 3, "Down": 4}
 WINDOW = (480, 800)
 # Wait limits, each failing with what it awaited: a browser's start, and any one command, which a
 # page that never yields would hold for ever.
@@ -46,6 +51,14 @@ class Browser:
         action = {"type": "key", "id": "keyboard", "actions": [{"type": kind, "value": KEYS[name]}]}
         self.send(self.names["actions"], {"actions": [action]})
 
+    def fresh_tab(self):
+        """A new tab in place of this one, whose pages are gone, not kept for going back to."""
+        old = set(self.send(self.names["handles"], {}))
+        self.send(self.names["new_window"], {"type": "tab"})
+        new = (set(self.send(self.names["handles"], {})) - old).pop()
+        self.send(self.names["close"], {})
+        self.send(self.names["switch"], {"handle": new})
+
     def key_down(self, name):
         self.key("keyDown", name)
 
@@ -54,23 +67,56 @@ class Browser:
 
 
 class Chromium(Browser):
-    """Headless Chromium, with its touch emulation for the touch buttons."""
+    """Headless Chromium, with its DevTools protocol: touch and device emulation, the app's installability."""
 
     def __init__(self, driver):
         self.driver = driver
-        names = {"get": "get", "execute": "w3cExecuteScript", "screenshot": "screenshot", "actions": "actions"}
+        self.fingers = 0
+        names = SELENIUM
         super().__init__(lambda command, params: driver.execute(command, params)["value"], names)
 
     def touch_emulation(self, on):
-        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": on, "maxTouchPoints": 1})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": on, "maxTouchPoints": 5})
+
+    def emulate(self, width, height, ratio, touch):
+        """A screen of WIDTH x HEIGHT CSS pixels at RATIO device pixels each, a phone's with TOUCH."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": touch})
+        self.touch_emulation(touch)
+
+    def end_emulation(self):
+        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.touch_emulation(False)
+
+    def middle(self, selector):
+        return self.execute('var r = document.querySelector(arguments[0]).getBoundingClientRect(); '
+                            'return [r.left + r.width / 2, r.top + r.height / 2];', selector)
+
+    def touches(self, labels):
+        """Fingers on the touch buttons labelled LABELS, one each, and none elsewhere: the fingers
+        that came or went since the last call go down or up, each by its own id."""
+        points = [dict(zip(("x", "y"), self.middle(".pad [data-code=Arrow%s]" % label)), id=TOUCH_IDS[label])
+                  for label in labels]
+        kind = "touchStart" if len(points) > self.fingers else "touchEnd"
+        self.fingers = len(points)
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    def slide_off(self, label):
+        """The one finger, on the button labelled LABEL, slides onto the middle of the well."""
+        x, y = self.middle("#canvas")
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchMove", "touchPoints": [{"x": x, "y": y, "id": TOUCH_IDS[label]}]})
+
+    def cancel_touches(self):
+        self.fingers = 0
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchCancel", "touchPoints": []})
 
     def touch(self, label, down):
         """Touches the touch button labelled LABEL, or lifts the finger."""
-        x, y = self.execute('var b = document.querySelector("#touch [data-code=Arrow' + label + ']"), '
-                            'r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];')
-        points = [{"x": x, "y": y}] if down else []
-        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
-                                    {"type": "touchStart" if down else "touchEnd", "touchPoints": points})
+        self.touches([label] if down else [])
+
+    def installability_errors(self):
+        return self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
 
 
 def quit_driver(driver):
@@ -104,7 +150,7 @@ def webkit():
     driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver", options=options)
     try:
         driver.set_window_rect(0, 0, *WINDOW)
-        names = {"get": "get", "execute": "w3cExecuteScript", "screenshot": "screenshot", "actions": "actions"}
+        names = SELENIUM
         yield Browser(lambda command, params: driver.execute(command, params)["value"], names)
     finally:
         quit_driver(driver)
@@ -169,7 +215,9 @@ def firefox():
         m.send("WebDriver:NewSession", {"capabilities": {"alwaysMatch": {"pageLoadStrategy": "normal"}}})
         m.send("WebDriver:SetWindowRect", {"x": 0, "y": 0, "width": WINDOW[0], "height": WINDOW[1]})
         names = {"get": "WebDriver:Navigate", "execute": "WebDriver:ExecuteScript",
-                 "screenshot": "WebDriver:TakeScreenshot", "actions": "WebDriver:PerformActions"}
+                 "screenshot": "WebDriver:TakeScreenshot", "actions": "WebDriver:PerformActions",
+                 "handles": "WebDriver:GetWindowHandles", "new_window": "WebDriver:NewWindow",
+                 "close": "WebDriver:CloseWindow", "switch": "WebDriver:SwitchToWindow"}
         yield Browser(m.send, names)
     finally:
         firefox.terminate()

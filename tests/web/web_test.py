@@ -3,8 +3,10 @@
 and a screenshot for the first frame, compared with the replay tool's picture.
 Usage: web_test.py ENGINE SITE REPLAY, ENGINE one of chromium, firefox, webkit; firefox and webkit
 need an X display. E2E_KEEP, when set, names a folder that receives the screenshot of a failed case."""
+import contextlib
 import io
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -12,7 +14,8 @@ import time
 
 from PIL import Image
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "web"))
+PLATFORM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "web")
+sys.path.insert(0, PLATFORM)
 import serve  # noqa: E402
 import browsers  # noqa: E402
 
@@ -23,13 +26,25 @@ CLOCK_HOOK = """<script>
 // Test page only: the clock that chooses the pieces reads window.testClock seconds, the page may
 // scroll, so that a scroll would show, a browser without WebAssembly is played on ?nowasm, and the
 // frames' times are kept: the first one, and each change of the top row of white in column 88,
-// read from the frame before it reaches the canvas.
+// read from the frame before it reaches the canvas. What the page's Content-Security-Policy, which
+// comes after this script, refuses is kept too, and so are the screen wake locks that the page takes
+// and the browser's refusal of one.
 (function () {
   var query = new URLSearchParams(location.search), clock = Number(query.get("clock") || "0");
   if (query.has("nowasm")) delete window.WebAssembly;
   var put = CanvasRenderingContext2D.prototype.putImageData, row = -1;
   window.testClock = clock;
   window.rowChanges = [];
+  window.refused = [];
+  window.wakeLocks = [];
+  if ("wakeLock" in navigator) {
+    var ask = WakeLock.prototype.request;
+    WakeLock.prototype.request = function () {
+      return ask.apply(this, arguments).then(function (lock) { window.wakeLocks.push(lock); return lock; },
+                                             function (e) { window.wakeRefused = String(e); throw e; });
+    };
+  }
+  document.addEventListener("securitypolicyviolation", function (e) { window.refused.push(e.violatedDirective + " " + e.blockedURI); });
   Date.now = function () { return window.testClock * 1000; };
   function top_row(frame) {
     for (var y = 0; y < frame.height; y++)
@@ -48,10 +63,11 @@ CLOCK_HOOK = """<script>
 <style>html { overflow: auto !important; } body { overflow: visible !important; } body::after { content: ""; display: block; height: 300vh; }</style>
 """
 # The bounding box in game pixels of the white squares of the falling piece, or null; the canvas's
-# own pixels, read back.
+# own pixels, read back. A page still loading has no canvas yet.
 PIECE_BOX = """
-var c = (window.frames.length ? window.frames[0].document : document).getElementById("canvas"), d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
-var box = null;
+var c = (window.frames.length ? window.frames[0].document : document).getElementById("canvas");
+if (!c) return null;
+var d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data, box = null;
 for (var y = 0; y < c.height; y++)
   for (var x = 0; x < c.width; x++) {
     var i = (y * c.width + x) * 4;
@@ -73,6 +89,10 @@ return Object.keys(seen).sort();
 
 class Failure(Exception):
     pass
+
+
+class Skip(Exception):
+    """A case that this engine cannot run, and why."""
 
 
 def page(site):
@@ -123,9 +143,9 @@ def start_game(b, base, clock):
     wait_for("the first frame", lambda: piece_box(b))
 
 
-# The game's exit status as the page shows it, or None while it runs.
+# The game's exit status as the page shows it, or None while it runs or the page loads.
 def status(b):
-    return b.execute('return document.body.getAttribute("data-status");')
+    return b.execute('return document.body && document.body.getAttribute("data-status");')
 
 
 # Waits for the end of the game, which must end with status 0.
@@ -169,10 +189,11 @@ def shown_piece(b):
     return rows and (picture, rows[0] // 16)
 
 
-# A screenshot may show the page a moment later than its scripts see it, so the piece's row is read
-# from the screenshot itself.
-def case_first_frame(b, base, replay, work):
-    start_game(b, base, 2)
+# The first frame, with the clock at 2, pixel for pixel as the replay tool draws it. A screenshot may
+# show the page a moment later than its scripts see it, so the piece's row is read from the
+# screenshot itself.
+def check_first_frame(b, replay, work):
+    wait_for("the first frame", lambda: piece_box(b))
     picture, row = wait_for("the piece in a screenshot", lambda: shown_piece(b))
     bmp = os.path.join(work, "replay.bmp")
     script = "clock 2\npiece 5 %d 0 0\nframe %s\n" % (row, bmp)
@@ -181,6 +202,15 @@ def case_first_frame(b, base, replay, work):
     differing = sum(1 for a, e in zip(picture.getdata(), expected.getdata()) if a != e)
     if differing:
         raise Failure("%d pixels differ from the replay tool's frame" % differing)
+
+
+# The first frame as the replay tool draws it, in a page that keeps its Content-Security-Policy.
+def case_first_frame(b, base, replay, work):
+    start_game(b, base, 2)
+    check_first_frame(b, replay, work)
+    refused = b.execute("return window.refused;")
+    if refused:
+        raise Failure("the Content-Security-Policy refused %s" % refused)
 
 
 # Held keys carry the O to the left wall, then to the right one.
@@ -292,6 +322,30 @@ def case_hidden_holds(b, base, replay, work):
     wait_for("the piece falling again", lambda: piece_box(b)[1] > top, 5)
 
 
+# How many of the page's screen wake locks it holds.
+HELD_LOCKS = "return window.wakeLocks.filter(function (lock) { return !lock.released; }).length;"
+
+
+# The screen stays on in play: a wake lock, let go while the page is hidden, taken again when it is
+# shown, and let go at the end of the game.
+def case_wake_lock(b, base, replay, work):
+    start_game(b, base, 2)
+    if not b.execute('return "wakeLock" in navigator;'):
+        raise Skip("this browser has no screen wake lock")
+    wait_for("a wake lock in play, or its refusal", lambda: b.execute("return window.wakeLocks.length || window.wakeRefused;"))
+    refused = b.execute("return window.wakeLocks.length ? null : window.wakeRefused;")
+    if refused:
+        raise Skip("the browser refuses the wake lock here: %s" % refused)
+    wait_for("a wake lock in play", lambda: b.execute(HELD_LOCKS) == 1)
+    b.execute(SET_HIDDEN, True)
+    wait_for("the wake lock let go while hidden", lambda: b.execute(HELD_LOCKS) == 0)
+    b.execute(SET_HIDDEN, False)
+    wait_for("a wake lock again when shown", lambda: b.execute(HELD_LOCKS) == 1)
+    hold(b, "Escape", 0.2)
+    wait_end(b, 5)
+    wait_for("the wake lock let go at the end", lambda: b.execute(HELD_LOCKS) == 0)
+
+
 # Keys reach the game at once, also when its page is in a frame of another.
 def case_in_a_frame(b, base, replay, work):
     b.get(base + "/frame.html")
@@ -309,10 +363,20 @@ def case_no_webassembly(b, base, replay, work):
         raise Failure("without WebAssembly the page says: %s" % said)
 
 
-# Touch buttons only on a touch screen, where they hold their keys.
+# Fails if the piece moves sideways within half a second: no key is held.
+def expect_still(b, what):
+    time.sleep(0.1)
+    x = piece_box(b)[0]
+    time.sleep(0.5)
+    if piece_box(b)[0] != x:
+        raise Failure("%s, the piece went on from x %d to %d" % (what, x, piece_box(b)[0]))
+
+
+# Touch buttons only on a touch screen, where they hold their keys until the finger lifts, slides off
+# the button, or is cancelled.
 def case_touch(b, base, replay, work):
     start_game(b, base, 2)
-    if b.execute('return getComputedStyle(document.getElementById("touch")).display;') != "none":
+    if b.execute('return getComputedStyle(document.getElementById("move")).display;') != "none":
         raise Failure("touch buttons shown without a touch screen")
     b.touch_emulation(True)
     try:
@@ -323,14 +387,235 @@ def case_touch(b, base, replay, work):
         x = piece_box(b)[0]
         b.touch("Right", True)
         wait_for("the piece moving right by touch", lambda: piece_box(b)[0] > x)
+        b.slide_off("Right")
+        expect_still(b, "after the finger slid off Right")
         b.touch("Right", False)
+        x = piece_box(b)[0]
+        b.touch("Left", True)
+        wait_for("the piece moving left by touch", lambda: piece_box(b)[0] < x)
+        b.cancel_touches()
+        expect_still(b, "after the touch on Left was cancelled")
     finally:
         b.touch_emulation(False)
 
 
+# The page's own geometry: the canvas, the shown touch buttons and the shown texts, each as [left, top,
+# right, bottom] in CSS pixels; the device pixel ratio, the viewport's size, the document's scrolling
+# size, and whether the keys are listed.
+GEOMETRY = """
+function box(r) { return [r.left, r.top, r.right, r.bottom]; }
+function shown(e) { return e.getClientRects().length > 0; }
+function text(e) { var r = document.createRange(); r.selectNodeContents(e); return box(r.getBoundingClientRect()); }
+var keys = document.getElementById("keys"), again = document.getElementById("again"), s = document.scrollingElement;
+var texts = [document.getElementById("message"), keys].filter(function (e) { return shown(e) && e.textContent.trim(); });
+return {
+  well: box(document.getElementById("canvas").getBoundingClientRect()), ratio: window.devicePixelRatio,
+  screen: [window.innerWidth, window.innerHeight], scroll: [s.scrollWidth, s.scrollHeight], keys: shown(keys),
+  buttons: Array.from(document.querySelectorAll(".pad button")).filter(shown).map(function (e) { return box(e.getBoundingClientRect()); }),
+  texts: texts.map(text).concat(shown(again) ? [box(again.getBoundingClientRect())] : [])
+};
+"""
+# Phones' and tablets' screens upright: CSS pixels and device pixels per CSS pixel. Each is tried both
+# ways round with touch, as Chromium's mobile emulation shows it; then a desktop's, without touch.
+PHONES = [(375, 667, 2), (390, 844, 3), (412, 915, 2.625), (360, 640, 3), (820, 1180, 2)]
+SCREENS = ([(w, h, r, True) for w, h, r in PHONES] + [(h, w, r, True) for w, h, r in PHONES]
+           + [(1280, 800, 1, False)])
+# The smallest touch target, in CSS pixels each way.
+TARGET = 48
+
+
+# Whether two boxes share any area.
+def overlap(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+# Whether the box lies in a viewport of WIDTH x HEIGHT.
+def inside(box, width, height):
+    return box[0] >= 0 and box[1] >= 0 and box[2] <= width and box[3] <= height
+
+
+def layout_faults(g, touch):
+    """What is wrong with the page's geometry G, on a touch screen or not."""
+    width, height = g["screen"]
+    well, buttons, texts = g["well"], g["buttons"], g["texts"]
+    k = (well[2] - well[0]) * g["ratio"] / W
+    faults = []
+    if k < 1 or abs(k - round(k)) > 0.01 or abs((well[3] - well[1]) * g["ratio"] / H - k) > 0.01:
+        faults.append("the well at %.3f device pixels a pixel" % k)
+    if not inside(well, width, height):
+        faults.append("the well %s out of the screen" % well)
+    if len(buttons) != (4 if touch else 0):
+        faults.append("%d touch buttons" % len(buttons))
+    if g["keys"] == touch:
+        faults.append("the keys listed" if touch else "no keys listed")
+    for i, button in enumerate(buttons):
+        if button[2] - button[0] < TARGET or button[3] - button[1] < TARGET or not inside(button, width, height):
+            faults.append("button %s too small or out of the screen" % button)
+        if any(overlap(button, other) for other in [well] + texts + buttons[i + 1:]):
+            faults.append("button %s over the well, a text or a button" % button)
+    faults += ["text %s over the well" % t for t in texts if overlap(t, well)]
+    if g["scroll"][0] > width or g["scroll"][1] > height:
+        faults.append("the page scrolls to %s" % g["scroll"])
+    return faults
+
+
+def check_screen(b, base, touch):
+    """The page's layout in play and after the game, on a touch screen or not."""
+    b.get(base + "/index.html")
+    wait_for("the first frame", lambda: piece_box(b))
+    faults = layout_faults(b.execute(GEOMETRY), touch)
+    hold(b, "Escape", 0.2)
+    wait_end(b, 5)
+    return faults + ["after the game: " + f for f in layout_faults(b.execute(GEOMETRY), touch)]
+
+
+# The well whole in sight at a whole factor, the keys listed beside it, in the browser's own window.
+def case_layout(b, base, replay, work):
+    faults = check_screen(b, base, False)
+    if faults:
+        raise Failure("; ".join(faults))
+
+
+# The same on phones and tablets both ways round, with touch buttons clear of the well and the texts.
+def case_screens(b, base, replay, work):
+    faults = []
+    try:
+        for width, height, ratio, touch in SCREENS:
+            b.emulate(width, height, ratio, touch)
+            faults += ["%dx%d at %g: %s" % (width, height, ratio, f) for f in check_screen(b, base, touch)]
+    finally:
+        b.end_emulation()
+    if faults:
+        raise Failure("; ".join(faults))
+
+
+PRESSED = 'return Array.from(document.querySelectorAll(".pad .pressed")).map(function (e) { return e.textContent; }).sort();'
+
+
+# The falling piece's box if it is near the top of the well, as a piece is when it comes.
+def new_piece(b):
+    box = piece_box(b)
+    return box if box and box[1] < 64 else None
+
+
+# Two fingers: Left held, then Down with it, carry the O left and hurry it down (10 rows of 32 ticks at
+# 70 Hz take 4.6 s by gravity alone); both buttons show pressed. Both lifted while the O still falls,
+# the next piece neither moves sideways nor hurries.
+def case_two_fingers(b, base, replay, work):
+    b.emulate(390, 844, 3, True)
+    try:
+        start_game(b, base, 2)
+        b.touches(["Left"])
+        wait_for("the piece moving left by touch", lambda: piece_box(b)[0] < 80)
+        b.touches(["Left", "Down"])
+        if b.execute(PRESSED) != ["Down", "Left"]:
+            raise Failure("pressed with two fingers: %s" % b.execute(PRESSED))
+        wait_for("the O hurried down ten rows", lambda: piece_box(b)[1] >= 160, 3)
+        b.touches([])
+        if b.execute(PRESSED):
+            raise Failure("pressed after both fingers went up: %s" % b.execute(PRESSED))
+        first = wait_for("the next piece", lambda: new_piece(b), 20)
+        time.sleep(0.5)
+        then = piece_box(b)
+        if then[0] != first[0] or then[1] > first[1] + 32:
+            raise Failure("with no finger down the next piece went from %s to %s" % (first, then))
+    finally:
+        b.end_emulation()
+
+
+# Chromium's installability check of the page as a web app, its manifest served with its own type
+# as make run-web serves it.
+def case_installable(b, base, replay, work):
+    b.get(base + "/index.html")
+    wait_for("the first frame", lambda: piece_box(b))
+    errors = b.installability_errors()
+    if errors:
+        raise Failure("not installable: %s" % errors)
+    kind = b.execute('return fetch("manifest.webmanifest").then(function (r) { return r.headers.get("Content-Type"); });')
+    if kind != "application/manifest+json":
+        raise Failure("the manifest served as %s" % kind)
+
+
+def make_site(site, folder, head=""):
+    """A build of SITE by make-site in the subfolder game of FOLDER/host, which it returns; its
+    index.html is the test page with HEAD added."""
+    stage = os.path.join(folder, "stage")
+    shutil.copytree(site, stage)
+    shutil.copy(os.path.join(PLATFORM, "sw.js"), stage)
+    with open(os.path.join(stage, "index.html"), "w") as f:
+        f.write(page(site).replace("<head>", "<head>\n" + head, 1))
+    files = [f for f in sorted(os.listdir(site)) if not f.endswith(".zip")]
+    host = os.path.join(folder, "host")
+    subprocess.run([os.path.join(PLATFORM, "make-site"), stage, os.path.join(host, "game"), "web.zip"] + files,
+                   check=True, timeout=60, env=dict(os.environ, SOURCE_DATE_EPOCH="0"))
+    return host
+
+
+# A page of the host outside the game's folder, which asks about the game's service worker without
+# being one of its pages.
+PROBE = {"/probe.html": lambda: "<!doctype html><title>probe</title>"}
+
+
+# Whether the service worker is active, and whether a newer one waits; each asked of the page and
+# answered at the next call.
+SW_ACTIVE = "navigator.serviceWorker.ready.then(function () { window.swActive = true; }); return window.swActive === true;"
+SW_WAITING = """navigator.serviceWorker.getRegistration().then(function (r) { window.swWaiting = !!(r && r.waiting); });
+return window.swWaiting === true;"""
+SW_SETTLED = """navigator.serviceWorker.getRegistration("/game/").then(function (r) { window.swSettled = !!(r && r.active && !r.waiting && !r.installing); });
+return window.swSettled === true;"""
+
+
+@contextlib.contextmanager
+def serving(host, port=0):
+    """HOST's folder served, with PROBE, on PORT or a free port; yields the server's address."""
+    server = serve.start(host, port, PROBE)
+    try:
+        yield "http://127.0.0.1:%d" % server.server_address[1]
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+# The game served from a subfolder. A new build served after a visit is found at the next visit,
+# which still plays the old one; once that page is closed and the new build has taken over, the
+# visit after it runs the new build. That game is ended first: while a game plays, Chromium takes
+# some 45 s here to install the new build, against 3 s without one. Then, with the server stopped, a reload plays a new game, its
+# first frame pixel for pixel, and so does the folder's own address.
+def case_offline(b, base, replay, work):
+    b.get(base + "/LICENCE.txt")
+    if not b.execute('return "serviceWorker" in navigator;'):
+        raise Skip("no service workers in this browser's automation mode")
+    folder = tempfile.mkdtemp(dir=work)
+    with serving(make_site(case_offline.site, os.path.join(folder, "old"))) as host:
+        b.get(host + "/game/index.html?clock=2")
+        wait_for("the first frame", lambda: piece_box(b))
+        wait_for("the service worker active", lambda: b.execute(SW_ACTIVE))
+    new = make_site(case_offline.site, os.path.join(folder, "new"), '<meta name="build" content="new">')
+    url = host + "/game/index.html?clock=2"
+    with serving(new, int(host.rsplit(":", 1)[1])):
+        b.get(url)
+        wait_for("the old build's first frame", lambda: piece_box(b))
+        hold(b, "Escape", 0.2)
+        wait_end(b, 5)
+        wait_for("the new build's service worker waiting", lambda: b.execute(SW_WAITING), 30)
+        b.fresh_tab()
+        b.get(host + "/probe.html")
+        wait_for("the new build's service worker taking over", lambda: b.execute(SW_SETTLED))
+        b.get(url)
+        if not b.execute('return document.querySelector("meta[name=build]") !== null;'):
+            raise Failure("the next visit ran the old build")
+        wait_for("the new build's first frame", lambda: piece_box(b))
+    b.get(url)
+    check_first_frame(b, replay, work)
+    b.get(host + "/game/?clock=2")
+    wait_for("the first frame at the folder's own address, where the installed app starts", lambda: piece_box(b))
+
+
 CASES = [case_first_frame, case_walls, case_drop_locks, case_rows_removed, case_game_over,
          case_escape_and_again, case_no_scroll, case_blur_releases, case_in_a_frame, case_no_webassembly,
-         case_hidden_holds]
+         case_hidden_holds, case_wake_lock, case_layout, case_offline, case_touch, case_screens, case_two_fingers, case_installable]
+# Cases that need Chromium's DevTools protocol: its touch and device emulation, its installability check.
+CHROMIUM_ONLY = (case_touch, case_screens, case_two_fingers, case_installable)
 
 
 # Whether the browser still answers.
@@ -345,8 +630,13 @@ def alive(b):
 # Runs one case; True when it passed. A failure is reported, with a screenshot kept on request.
 def run_case(engine, case, b, base, replay, work):
     try:
+        if case in CHROMIUM_ONLY and engine != "chromium":
+            raise Skip("it needs Chromium's DevTools protocol")
         case(b, base, replay, work)
         print("ok: %s %s" % (engine, case.__name__[5:]), flush=True)
+        return True
+    except Skip as e:
+        print("skip: %s %s: %s" % (engine, case.__name__[5:], e), flush=True)
         return True
     except Exception as e:  # every case runs; each failure is reported
         print("FAIL: %s %s: %s" % (engine, case.__name__[5:], repr(e)), flush=True)
@@ -363,7 +653,8 @@ def run_case(engine, case, b, base, replay, work):
 def run(engine, site, replay):
     server = serve.start(site, pages={"/test.html": lambda: page(site), "/frame.html": lambda: FRAME_PAGE})
     base = "http://127.0.0.1:%d" % server.server_address[1]
-    pending = CASES + ([case_touch] if engine == "chromium" else [])
+    pending = list(CASES)
+    case_offline.site = site
     failed = 0
     retried = None
     with tempfile.TemporaryDirectory() as work:
