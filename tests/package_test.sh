@@ -83,7 +83,7 @@ check_icons() {
       fail "$png: the picture is ${w}x$h at $x,$y, not whole pixels a cell in the middle"
     fi
     convert "$png" -crop "${w}x$h+$x+$y" +repage -sample 12x12 "$work/sampled.png"
-    differing=$(compare -metric AE "$work/sampled.png" "$work/cells.png" null: 2>&1 || true)
+    differing=$(tests/e2e/differing-pixels "$work/sampled.png" "$work/cells.png")
     [ "$differing" = 0 ] || fail "$png differs from the scalable icon in $differing cells"
   done
   echo "ok: icons"

@@ -115,7 +115,7 @@ o_piece_row() {
 
 case_window() {
   start_game 0
-  geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ { print $2 }')
+  geometry=$(xdotool getwindowgeometry --shell "$wid" | awk -F= '$1 == "WIDTH" { w = $2 } $1 == "HEIGHT" { print w "x" $2 }')
   [ "$geometry" = "192x352" ] || fail "window is $geometry"
   quit_with_escape
 }
@@ -149,7 +149,7 @@ case_same_picture() {
   quit_with_escape
   r=$(o_piece_row window)
   printf 'clock 2\npiece 5 %s 0 0\nframe %s\n' "$r" "$work/replay.bmp" | "$REPLAY"
-  differing=$(compare -metric AE "$work/window.png" "$work/replay.bmp" null: 2>&1 || true)
+  differing=$("$here/differing-pixels" "$work/window.png" "$work/replay.bmp")
   [ "$differing" = 0 ] || fail "$differing pixels differ from the replay tool's frame"
 }
 
