@@ -34,8 +34,14 @@ check_reproducible() {
 }
 
 # Lintian, pedantic and with its informational tags, has nothing to say of the source or binary package.
+# A lintian older than the package's Standards-Version, as bookworm's (Policy 4.6.2), cannot judge it:
+# it knows not the tags that the overrides name for a current lintian, and finds those overrides
+# unused; of it, everything else is asked.
 check_lintian() {
   said=$(lintian --allow-root --pedantic -I --fail-on none "$changes" 2>&1) || fail "lintian failed: $said"
+  if echo "$said" | grep -q ' newer-standards-version '; then
+    said=$(echo "$said" | grep -Ev ': (newer-standards-version|alien-tag|unused-override|duplicate-override-context) |^N: ' || true)
+  fi
   [ -z "$said" ] || fail "lintian says:
 $said"
   echo "ok: lintian"

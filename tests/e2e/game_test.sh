@@ -55,8 +55,20 @@ press() {
   xdotool keyup "$1"
 }
 
+# Saves the window's picture as $1.png, cut from the screen's: ImageMagick 7's import, given a window
+# id, at times finds no such window in its walk of the window tree, and then waits for a mouse click.
 shot() {
-  timeout 10 import -window "$wid" "$work/$1.png"
+  local geometry
+  geometry=$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null |
+    awk -F= '{ v[$1] = $2 } END { printf "%sx%s+%s+%s", v["WIDTH"], v["HEIGHT"], v["X"], v["Y"] }')
+  [ "$geometry" != "x++" ] || fail "the game's window is gone ($(game_state))"
+  timeout 10 import -window root -crop "$geometry" +repage "$work/$1.png" ||
+    fail "no screenshot of the screen within 10 s"
+}
+
+# Whether the game still runs, for a message.
+game_state() {
+  kill -0 "$game" 2>/dev/null && echo "the game runs" || echo "the game has ended"
 }
 
 # The distinct colours of a region WxH+X+Y of a screenshot, one per line.
