@@ -15,5 +15,5 @@ mkdir -p "$dir"
 timeout 1800 autopkgtest --apt-upgrade "$changes" -- unshare --release "$release" \
   --tarball "$build/chroot/$release.tar" >"$log" 2>&1 ||
   { tail -40 "$log" >&2; echo "FAIL: autopkgtest on $release failed or took over 30 minutes; the log is $log" >&2; exit 1; }
-grep -E '^game +PASS' "$log"
+grep -aE '^game +PASS' "$log"
 echo "ok: autopkgtest on $release"
