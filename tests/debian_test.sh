@@ -54,7 +54,7 @@ make_source() {
 release_checks() {
   release=$1
   command="build-package /work/in/$(basename "$dsc")"
-  [ "$release" != sid ] || command="$command; lintian; compilers /work/source"
+  [ "$release" != sid ] || command="$command; lint-packages; build-with-compilers /work/source"
   COPY="$out/source/*.dsc $out/source/*.tar.xz" in_chroot "$release" "$command"
   changes=$(ls "$out/$release"/build/blockwell_*.changes)
   "$here/autopkgtest.sh" "$build" "$changes" "$release"
