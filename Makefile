@@ -7,7 +7,7 @@ NEEDS := all
 .PHONY: all build run test setup bench package package-test check-hard fuzz demo screenshot clean
 .PHONY: windows test-windows bench-windows
 .PHONY: arm64 arm64-build test-arm64 bench-arm64 release release-test
-.PHONY: web run-web test-web bench-web
+.PHONY: web run-web test-web bench-web test-debian
 
 ARM64 := $(BUILD)/arm64
 # The arm64 Allegro development files live in a folder of their own, found by the arm64 pkg-config.
@@ -43,6 +43,12 @@ package:
 package-test: build package
 	@scripts/setup autopkgtest
 	tests/package_test.sh $(BUILD)
+
+# The source on trixie and sid, in clean chroots: the package builds and passes lintian and its
+# autopkgtest, both compilers build without a warning, and a newcomer's make test passes.
+test-debian:
+	@scripts/setup package autopkgtest
+	tests/debian_test.sh $(BUILD)
 
 check-hard: build
 	tests/hard/check-hard

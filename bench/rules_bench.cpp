@@ -8,10 +8,13 @@
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <pthread.h>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "rules/board.h"
 #include "rules/shapes.h"

@@ -1,34 +1,19 @@
 #!/bin/sh
-# Runs the package's own tests (debian/tests) with autopkgtest in an unshared bookworm container,
-# which leaves this machine as it was. The container's tarball is made once, from this machine's
-# own apt sources, and kept in BUILD-DIR/autopkgtest.
-# Usage: autopkgtest.sh BUILD-DIR CHANGES, after `scripts/setup autopkgtest`.
+# Runs the package's own tests (debian/tests) with autopkgtest in an unshared container of a Debian
+# RELEASE (bookworm unless named), which leaves this machine as it was. The container's tarball is
+# made once, from this machine's own apt sources, and kept in BUILD-DIR/chroot.
+# Usage: autopkgtest.sh BUILD-DIR CHANGES [RELEASE], after `scripts/setup autopkgtest`.
 set -eu
-dir=$1/autopkgtest
+build=$1
 changes=$2
-tarball=$dir/bookworm.tar
+release=${3:-bookworm}
+dir=$build/autopkgtest
+log=$dir/$release.log
 mkdir -p "$dir"
-
-# The machine's apt source files, as mmdebstrap takes them.
-apt_sources() {
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ -s "$f" ] && echo "$f"
-  done
-  return 0
-}
-
-# Makes the container's tarball: bookworm with apt, which autopkgtest installs the tests' needs with.
-make_tarball() {
-  # shellcheck disable=SC2046 # one argument a source file
-  timeout 1200 mmdebstrap --mode=unshare --variant=apt --format=tar bookworm "$tarball.part" \
-    $(apt_sources) >"$dir/mmdebstrap.log" 2>&1 ||
-    { tail -20 "$dir/mmdebstrap.log" >&2; echo "FAIL: mmdebstrap failed or took over 20 minutes" >&2; exit 1; }
-  mv "$tarball.part" "$tarball"
-}
-
-[ -f "$tarball" ] || make_tarball
+"$(dirname "$0")/make-chroot" "$release" "$build/chroot"
 # The tarball keeps no package lists: the testbed reads them anew, and takes any update with them.
-timeout 1800 autopkgtest --apt-upgrade "$changes" -- unshare --release bookworm --tarball "$tarball" >"$dir/log" 2>&1 ||
-  { tail -40 "$dir/log" >&2; echo "FAIL: autopkgtest failed or took over 30 minutes; the log is $dir/log" >&2; exit 1; }
-grep -E '^game +PASS' "$dir/log"
-echo "ok: autopkgtest"
+timeout 1800 autopkgtest --apt-upgrade "$changes" -- unshare --release "$release" \
+  --tarball "$build/chroot/$release.tar" >"$log" 2>&1 ||
+  { tail -40 "$log" >&2; echo "FAIL: autopkgtest on $release failed or took over 30 minutes; the log is $log" >&2; exit 1; }
+grep -aE '^game +PASS' "$log"
+echo "ok: autopkgtest on $release"

@@ -1,7 +1,11 @@
 // Board preparation, the state row and the kinds that the clock gives.
+#include <allegro.h>
 #include <climits>
+#include <ctime>
+#include <initializer_list>
 
 #include "fixture.h"
+#include "rules/board.h"
 #include "rules/tick.h"
 
 using BoardPrep = BoardTest;

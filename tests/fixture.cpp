@@ -1,9 +1,11 @@
 // Shared set-up of the rules tests.
 #include "fixture.h"
 
+#include <allegro.h>
 #include <cerrno>
 #include <cstring>
 
+#include "rules/board.h"
 #include "rules/tick.h"
 
 time_t test_time = 0;

@@ -1,6 +1,8 @@
 // Test fixture: a prepared board in a headless library, with keys and clock under the test's control.
 #pragma once
 
+#include <allegro.h>
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,5 +1,8 @@
 // The picture: the well enlarged sixteen times with the falling piece as white squares.
+#include <allegro.h>
+
 #include "fixture.h"
+#include "rules/board.h"
 #include "rules/shapes.h"
 #include "shell/frame.h"
 

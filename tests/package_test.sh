@@ -34,8 +34,14 @@ check_reproducible() {
 }
 
 # Lintian, pedantic and with its informational tags, has nothing to say of the source or binary package.
+# A lintian older than the package's Standards-Version, as bookworm's (Policy 4.6.2), cannot judge it:
+# it knows not the tags that the overrides name for a current lintian, and finds those overrides
+# unused; of it, everything else is asked.
 check_lintian() {
   said=$(lintian --allow-root --pedantic -I --fail-on none "$changes" 2>&1) || fail "lintian failed: $said"
+  if echo "$said" | grep -q ' newer-standards-version '; then
+    said=$(echo "$said" | grep -Ev ': (newer-standards-version|alien-tag|unused-override|duplicate-override-context) |^N: ' || true)
+  fi
   [ -z "$said" ] || fail "lintian says:
 $said"
   echo "ok: lintian"
@@ -83,7 +89,7 @@ check_icons() {
       fail "$png: the picture is ${w}x$h at $x,$y, not whole pixels a cell in the middle"
     fi
     convert "$png" -crop "${w}x$h+$x+$y" +repage -sample 12x12 "$work/sampled.png"
-    differing=$(compare -metric AE "$work/sampled.png" "$work/cells.png" null: 2>&1 || true)
+    differing=$(tests/e2e/differing-pixels "$work/sampled.png" "$work/cells.png")
     [ "$differing" = 0 ] || fail "$png differs from the scalable icon in $differing cells"
   done
   echo "ok: icons"

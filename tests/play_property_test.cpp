@@ -1,10 +1,12 @@
 // A million ticks of random key play per seed, checking the rules' invariants after every tick.
 #include <algorithm>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
+#include "rules/board.h"
 #include "rules/shapes.h"
 #include "rules/tick.h"
 

@@ -1,9 +1,12 @@
 // The shape table's geometry and the collision probe.
 #include <algorithm>
+#include <initializer_list>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "fixture.h"
+#include "rules/board.h"
 #include "rules/shapes.h"
 
 using Cells = std::set<std::pair<int, int>>;

@@ -1,9 +1,13 @@
 // The replay tool's commands, its dump and its refusals.
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "fixture.h"
+#include "rules/board.h"
 #include "script.h"
 
 // Output, errors and exit status of one script.

@@ -9,12 +9,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Writes the fake commands into $work/bin. They read the case's packages from $work/db, lines of
-# "name status arch" ("name -" for a package dpkg never heard of), and log to $work/log.
+# "name status arch [provides...]" ("name -" for a package dpkg never heard of), the names that apt
+# has no real package of from $work/unknown and clang's version from $work/clang, and log to $work/log.
 make_fakes() {
   mkdir "$work/bin"
   cat >"$work/bin/dpkg-query" <<'FAKE'
 #!/bin/sh
 for name; do :; done
+case "$name" in -f*)
+  awk '$2 != "-" { $1 = ""; print substr($0, 2) }' "$WORK/db"
+  exit ;;
+esac
 lines=$(awk -v n="$name" '$1 == n' "$WORK/db")
 [ -n "$lines" ] || lines="$name ii amd64
 $name ii arm64"
@@ -32,16 +37,25 @@ FAKE
 #!/bin/sh
 echo "apt-get $*" >>"$WORK/log"
 FAKE
+  cat >"$work/bin/apt-cache" <<'FAKE'
+#!/bin/sh
+for name; do :; done
+! grep -qx "$name" "$WORK/unknown"
+FAKE
+  printf '#!/bin/sh\ncat "$WORK/clang"\n' >"$work/bin/clang"
   printf '#!/bin/sh\nexec "$@"\n' >"$work/bin/sudo"
   chmod +x "$work/bin"/*
 }
 
 # Runs setup for the groups $2 with the packages $3 (lines, `;` between them) and the foreign
-# architectures $4; expects the dpkg and apt-get calls $5 (`;` between them).
+# architectures $4; expects the dpkg and apt-get calls $5 (`;` between them). UNKNOWN names the
+# packages that apt has none of (`;` between them), CLANG the installed clang's version.
 check() {
   local name=$1 groups=$2 db=$3 foreign=$4 want=$5 got
   echo "$db" | tr ';' '\n' >"$work/db"
   echo "$foreign" >"$work/foreign"
+  echo "${UNKNOWN:-}" | tr ';' '\n' >"$work/unknown"
+  echo "${CLANG:-14.0.6}" >"$work/clang"
   : >"$work/log"
   # shellcheck disable=SC2086 # the groups are words
   WORK=$work PATH="$work/bin:$PATH" "$setup" $groups >/dev/null
@@ -63,3 +77,18 @@ check "an arm64 package, only the native one" "arm64" "pkgconf ii amd64" "" \
 check "an arm64 package, arm64 already known" "arm64" "pkgconf ii amd64" "arm64" "$install pkgconf:arm64"
 check "the native group, only arm64 packages" "all arm64" "libgtest-dev ii arm64" "arm64" \
   "$install libgtest-dev"
+allegro=liballegro4.4:arm64
+check "a virtual package, provided" "arm64" "liballegro4.4 -;liballegro4.4t64 ii arm64 liballegro4.4 (= 2:4.4.3.1-5)" \
+  "arm64" ""
+check "a virtual package, provided for amd64 alone" "arm64" \
+  "liballegro4.4 -;liballegro4.4t64 ii amd64 liballegro4.4 (= 2:4.4.3.1-5)" "arm64" "$install $allegro"
+check "a virtual package, provided by a removed one" "arm64" \
+  "liballegro4.4 -;liballegro4.4t64 rc arm64 liballegro4.4 (= 2:4.4.3.1-5)" "arm64" "$install $allegro"
+check "the clang runtime of clang 14" "all" "libclang-rt-14-dev -" "" "$install libclang-rt-14-dev"
+CLANG=19 check "the clang runtime of clang 19" "all" "libclang-rt-19-dev -" "" "$install libclang-rt-19-dev"
+CLANG=21.1.8 check "clang 21, its runtime installed" "all" "libclang-rt-14-dev -" "" ""
+drivers="webkitgtk-webdriver -;webkit2gtk-driver -"
+check "alternatives, the first known" "web" "$drivers" "" "$install webkitgtk-webdriver"
+UNKNOWN=webkitgtk-webdriver check "alternatives, the second known" "web" "$drivers" "" \
+  "$install webkit2gtk-driver"
+check "alternatives, the second installed" "web" "webkitgtk-webdriver -;webkit2gtk-driver ii amd64" "" ""

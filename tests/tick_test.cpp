@@ -1,5 +1,9 @@
 // Each phase of the game tick: shift, count, fall, turn, lock, row removal, new piece, game over.
+#include <string>
+#include <vector>
+
 #include "fixture.h"
+#include "rules/board.h"
 #include "rules/tick.h"
 
 using Tick = BoardTest;

@@ -51,7 +51,7 @@ check_icon() {
   sizes=$(icotool -l "$work/icon/all.ico" | sed -n 's/.*--width=\([0-9]*\) .*/\1/p' | paste -sd ' ')
   [ "$sizes" = "16 32 48 64 128 256" ] || fail "the icon of ${exe##*/} has the sizes $sizes"
   icotool -x -o "$work/icon" -w 256 "$work/icon/all.ico"
-  compare -metric AE "$work"/icon/all_*_256x256x*.png "$win/icons/256x256/apps/blockwell.png" null: 2>/dev/null ||
+  [ "$(tests/e2e/differing-pixels "$work"/icon/all_*_256x256x*.png "$win/icons/256x256/apps/blockwell.png")" = 0 ] ||
     fail "the icon of ${exe##*/} is not the Linux one"
 }
 
@@ -92,7 +92,7 @@ test_window_icon() {
     window_icon "$wid" "$work/shown.png"
     size=$(identify -format %w "$work/shown.png")
     convert "$win/icons/${size}x$size/apps/blockwell.png" -background black -flatten "$work/drawn.png"
-    compare -metric AE "$work/shown.png" "$work/drawn.png" null: 2>/dev/null ||
+    [ "$(tests/e2e/differing-pixels "$work/shown.png" "$work/drawn.png")" = 0 ] ||
       fail "the window's $size-pixel icon is not the game's"
     echo "ok: window icon, $size pixels"
   fi

@@ -2,6 +2,8 @@
 // connection to the X server breaks. Linked into the X11 build only; it hooks into the library
 // before main() runs, so the game itself knows nothing of it.
 #include <allegro.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <xalleg.h>
 
 #include <X11/Xatom.h>

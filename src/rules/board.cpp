@@ -1,6 +1,8 @@
 // Preparation of the board and the placing of new pieces.
 #include "rules/board.h"
 
+#include <allegro.h>
+
 time_t (*piece_clock)(time_t *) = time;
 
 // Folded before the addition so that no reading, however far from 1970, overflows or goes negative.

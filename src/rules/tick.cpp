@@ -1,6 +1,7 @@
 // The game tick: shift, fall, turn, lock, row removal and the end of the game.
 #include "rules/tick.h"
 
+#include <allegro.h>
 #include <cstring>
 
 #include "rules/board.h"

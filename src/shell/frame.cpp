@@ -1,6 +1,8 @@
 // Frame rendering: the board's picture area is the back buffer of the window.
 #include "shell/frame.h"
 
+#include <allegro.h>
+
 #include "rules/board.h"
 #include "rules/shapes.h"
 

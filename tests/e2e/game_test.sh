@@ -62,8 +62,20 @@ press() {
   xdotool keyup "$1"
 }
 
+# Saves the window's picture as $1.png, cut from the screen's: ImageMagick 7's import, given a window
+# id, at times finds no such window in its walk of the window tree, and then waits for a mouse click.
 shot() {
-  timeout 10 import -window "$wid" "$work/$1.png"
+  local geometry
+  geometry=$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null |
+    awk -F= '{ v[$1] = $2 } END { printf "%sx%s+%s+%s", v["WIDTH"], v["HEIGHT"], v["X"], v["Y"] }')
+  [ "$geometry" != "x++" ] || fail "the game's window is gone ($(game_state))"
+  timeout 10 import -window root -crop "$geometry" +repage "$work/$1.png" ||
+    fail "no screenshot of the screen within 10 s"
+}
+
+# Whether the game still runs, for a message.
+game_state() {
+  kill -0 "$game" 2>/dev/null && echo "the game runs" || echo "the game has ended"
 }
 
 # The distinct colours of a region WxH+X+Y of a screenshot, one per line.
@@ -122,7 +134,7 @@ o_piece_row() {
 
 case_window() {
   start_game 0
-  geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ { print $2 }')
+  geometry=$(xdotool getwindowgeometry --shell "$wid" | awk -F= '$1 == "WIDTH" { w = $2 } $1 == "HEIGHT" { print w "x" $2 }')
   [ "$geometry" = "192x352" ] || fail "window is $geometry"
   quit_with_escape
 }
@@ -156,7 +168,7 @@ case_same_picture() {
   quit_with_escape
   r=$(o_piece_row window)
   printf 'clock 2\npiece 5 %s 0 0\nframe %s\n' "$r" "$work/replay.bmp" | "$REPLAY"
-  differing=$(compare -metric AE "$work/window.png" "$work/replay.bmp" null: 2>&1 || true)
+  differing=$("$here/differing-pixels" "$work/window.png" "$work/replay.bmp")
   [ "$differing" = 0 ] || fail "$differing pixels differ from the replay tool's frame"
 }
 
