@@ -29,9 +29,10 @@ set_clock() {
 
 # Starts the game in the background, its pid in game. A shell without job control starts it with
 # Ctrl+C and the quit signal ignored, which the game would keep ignoring; a terminal's game has them.
+# env itself takes no preload: the clock's library may be built for another machine, as for QEMU.
 launch_game() {
   # shellcheck disable=SC2086 # the runner is a command with its words
-  LD_PRELOAD="$FAKE_TIME" BLOCKWELL_TEST_TIME_FILE="$work/clock" env --default-signal=INT,QUIT \
+  env --default-signal=INT,QUIT LD_PRELOAD="$FAKE_TIME" BLOCKWELL_TEST_TIME_FILE="$work/clock" \
     ${BLOCKWELL_RUN:-} "$BLOCKWELL" >"$work/out" 2>&1 &
   game=$!
 }
