@@ -62,13 +62,22 @@ check_desktop() {
   dpkg-deb -x "$deb" "$work/tree"
   desktop-file-validate "$work/tree/usr/share/applications/blockwell.desktop"
   metainfo=$(ls "$work"/tree/usr/share/metainfo/*.metainfo.xml)
-  appstreamcli validate --no-net --pedantic --strict "$metainfo" >"$work/said" ||
-    fail "appstreamcli validate: $(cat "$work/said")"
+  validate_metainfo "$metainfo"
   appstreamcli validate-tree --no-net "$work/tree" >"$work/said" ||
     fail "appstreamcli validate-tree: $(cat "$work/said")"
   version=$(dpkg-parsechangelog -S Version)
   grep -q "<release version=\"${version%-*}\"" "$metainfo" || fail "the metainfo has no release ${version%-*}"
   echo "ok: launcher and metainfo"
+}
+
+# The metainfo validates, pedantic and strict. AppStream before 1.0, as bookworm's 0.16, knows no
+# developer element, which 1.0 asks for in place of the deprecated developer_name; of it, everything
+# else is asked.
+validate_metainfo() {
+  appstreamcli validate --no-net --pedantic --strict "$1" >"$work/said" && return
+  older=$(appstreamcli --version | awk '{ split($NF, v, "."); print (v[1] < 1) }')
+  others=$(grep -E '^[EWIP]: ' "$work/said" | grep -v ': unknown-tag developer$' || true)
+  [ "$older" = 1 ] && [ -z "$others" ] || fail "appstreamcli validate: $(cat "$work/said")"
 }
 
 # Every icon shows the scalable one's cells, as squares of whole pixels in the game's colours, centred.
