@@ -18,8 +18,8 @@ fail() {
 }
 
 # Runs the shell command $2, of the scripts in tests/chroot, in a fresh chroot of release $1, with
-# this source's committed files in /work/source and the files $COPY (if any) in /work/in; the chroot's
-# /work is kept in $out/RELEASE. Its mounts live in a namespace of their own and end with it.
+# this source's committed files in /check/source and the files $COPY (if any) in /check/in; the chroot's
+# /check is kept in $out/RELEASE. Its mounts live in a namespace of their own and end with it.
 in_chroot() {
   release=$1 command=$2
   root=$out/$release-root
@@ -27,20 +27,20 @@ in_chroot() {
   mkdir -p "$root"
   tar -xf "$build/chroot/$release.tar" -C "$root"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
-  echo "builder:x:1000:1000::/work/build:/bin/sh" >>"$root/etc/passwd"
+  echo "builder:x:1000:1000::/check/build:/bin/sh" >>"$root/etc/passwd"
   echo "builder:x:1000:" >>"$root/etc/group"
-  mkdir -p "$root/work/source" "$root/work/in"
-  git archive HEAD | tar -x -C "$root/work/source"
+  mkdir -p "$root/check/source" "$root/check/in"
+  git archive HEAD | tar -x -C "$root/check/source"
   # shellcheck disable=SC2086 # the files, split and globbed
-  [ -z "${COPY:-}" ] || cp -r $COPY "$root/work/in/"
+  [ -z "${COPY:-}" ] || cp -r $COPY "$root/check/in/"
   echo "== $release: $command"
   # shellcheck disable=SC2016 # expanded by the inner shell
   timeout 3600 unshare --mount --pid --fork --kill-child sh -c '
     mount -t proc proc "$1/proc" && mount --rbind /dev "$1/dev" && mount --rbind /sys "$1/sys" &&
-      exec chroot "$1" env PATH=/work/source/tests/chroot:/usr/sbin:/usr/bin:/sbin:/bin sh -ec "$2"' \
+      exec chroot "$1" env PATH=/check/source/tests/chroot:/usr/sbin:/usr/bin:/sbin:/bin sh -ec "$2"' \
     sh "$root" "$command" || fail "$command, on $release, failed or took over an hour"
   rm -rf "${out:?}/$release"
-  mv "$root/work" "$out/$release"
+  mv "$root/check" "$out/$release"
   rm -rf --one-file-system "$root"
 }
 
@@ -53,8 +53,8 @@ make_source() {
 # The package built on RELEASE, then its autopkgtest there; on sid also lintian and the compilers.
 release_checks() {
   release=$1
-  command="build-package /work/in/$(basename "$dsc")"
-  [ "$release" != sid ] || command="$command; lint-packages; build-with-compilers /work/source"
+  command="build-package /check/in/$(basename "$dsc")"
+  [ "$release" != sid ] || command="$command; lint-packages; build-with-compilers /check/source"
   COPY="$out/source/*.dsc $out/source/*.tar.xz" in_chroot "$release" "$command"
   changes=$(ls "$out/$release"/build/blockwell_*.changes)
   "$here/autopkgtest.sh" "$build" "$changes" "$release"
@@ -68,5 +68,5 @@ release_checks trixie
 release_checks sid
 # The newcomer's path on today's stable: a clone, make, make test.
 git clone -q . "$out/clone"
-COPY="$out/clone" in_chroot trixie "newcomer /work/in/clone"
+COPY="$out/clone" in_chroot trixie "newcomer /check/in/clone"
 echo "ok: debian"
