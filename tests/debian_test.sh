@@ -12,36 +12,9 @@ here=$(dirname "$0")
 rm -rf "$out"
 mkdir -p "$out"
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# Runs the shell command $2, of the scripts in tests/chroot, in a fresh chroot of release $1, with
-# this source's committed files in /check/source and the files $COPY (if any) in /check/in; the chroot's
-# /check is kept in $out/RELEASE. Its mounts live in a namespace of their own and end with it.
+# Runs the shell command $2 in a fresh chroot of release $1; its /check is kept in $out/RELEASE.
 in_chroot() {
-  release=$1 command=$2
-  root=$out/$release-root
-  rm -rf --one-file-system "$root"
-  mkdir -p "$root"
-  tar -xf "$build/chroot/$release.tar" -C "$root"
-  cp /etc/resolv.conf "$root/etc/resolv.conf"
-  echo "builder:x:1000:1000::/check/build:/bin/sh" >>"$root/etc/passwd"
-  echo "builder:x:1000:" >>"$root/etc/group"
-  mkdir -p "$root/check/source" "$root/check/in"
-  git archive HEAD | tar -x -C "$root/check/source"
-  # shellcheck disable=SC2086 # the files, split and globbed
-  [ -z "${COPY:-}" ] || cp -r $COPY "$root/check/in/"
-  echo "== $release: $command"
-  # shellcheck disable=SC2016 # expanded by the inner shell
-  timeout 3600 unshare --mount --pid --fork --kill-child sh -c '
-    mount -t proc proc "$1/proc" && mount --rbind /dev "$1/dev" && mount --rbind /sys "$1/sys" &&
-      exec chroot "$1" env PATH=/check/source/tests/chroot:/usr/sbin:/usr/bin:/sbin:/bin sh -ec "$2"' \
-    sh "$root" "$command" || fail "$command, on $release, failed or took over an hour"
-  rm -rf "${out:?}/$release"
-  mv "$root/check" "$out/$release"
-  rm -rf --one-file-system "$root"
+  "$here/in-chroot" "$build/chroot/$1.tar" "$out/$1" "$2"
 }
 
 # The source package, made here from the files git tracks.
