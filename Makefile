@@ -7,7 +7,7 @@ NEEDS := all
 .PHONY: all build run test setup bench package package-test check-hard fuzz demo screenshot clean
 .PHONY: windows test-windows bench-windows
 .PHONY: arm64 arm64-build test-arm64 bench-arm64 release release-test
-.PHONY: web run-web test-web bench-web test-debian
+.PHONY: web run-web test-web bench-web test-debian test-setup
 
 ARM64 := $(BUILD)/arm64
 # The arm64 Allegro development files live in a folder of their own, found by the arm64 pkg-config.
@@ -49,6 +49,11 @@ package-test: build package
 test-debian:
 	@scripts/setup package autopkgtest
 	tests/debian_test.sh $(BUILD)
+
+# Every group of set-up resolves on bookworm, trixie and sid, dry-run in clean chroots.
+test-setup:
+	@scripts/setup autopkgtest
+	tests/setup_releases_test.sh $(BUILD)
 
 check-hard: build
 	tests/hard/check-hard
