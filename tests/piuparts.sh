@@ -14,7 +14,7 @@ mkdir -p "$dir"
 # piuparts unpacks its base with tar -z: a gzipped copy of the tarball, made again when it is newer.
 tar=$build/chroot/$release.tar
 tgz=$dir/$release.tgz
-[ "$tgz" -nt "$tar" ] || gzip -1 -c "$tar" >"$tgz"
+[ -n "$(find "$tgz" -newer "$tar" 2>/dev/null)" ] || gzip -1 -c "$tar" >"$tgz"
 # The chroot's own apt source is kept, as unstable's Release may be past its Valid-Until there.
 check=""
 [ "$release" != sid ] || check=--no-check-valid-until
