@@ -18,8 +18,11 @@ tgz=$dir/$release.tgz
 # The chroot's own apt source is kept, as unstable's Release may be past its Valid-Until there.
 check=""
 [ "$release" != sid ] || check=--no-check-valid-until
+# From trixie on, apt's debconf leaves the folder where it unpacks packages' config scripts, which
+# bookworm's piuparts does not yet know to pass over.
 rm -f "$log"
 timeout 1800 piuparts --basetgz "$tgz" --distribution "$release" --keep-sources-list $check --tmpdir "$dir" \
+  --ignore /var/cache/debconf/tmp.ci/ \
   --fail-if-inadequate --fail-on-broken-symlinks --pedantic-purge-test --log-file "$log" "$deb" >/dev/null 2>&1 ||
   { tail -40 "$log" >&2; echo "FAIL: piuparts on $release failed or took over 30 minutes; the log is $log" >&2; exit 1; }
 # Its own messages only: the dpkg warnings that it logs from its purges of packages already gone are
