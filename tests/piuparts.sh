@@ -29,5 +29,5 @@ timeout 1800 piuparts --basetgz "$tgz" --distribution "$release" --keep-sources-
 # its own way of cleaning up.
 said=$(grep -E '^[0-9]+m[0-9.]+s (ERROR|WARNING|CRITICAL): ' "$log" || true)
 [ -z "$said" ] || { echo "$said" >&2; echo "FAIL: piuparts on $release warns; the log is $log" >&2; exit 1; }
-grep -E '^[0-9]+m[0-9.]+s INFO: ' "$log" | tail -4
+grep -E '^[0-9]+m[0-9.]+s INFO: (Installation of|PASS|Can.t test)' "$log"
 echo "ok: piuparts on $release"
