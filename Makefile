@@ -2,6 +2,8 @@
 BUILD := build
 MAKEFLAGS += --no-print-directory
 XVFB := tests/e2e/with-xvfb
+# A screen that holds the window three times enlarged, with a frame.
+TALL_SCREEN := XVFB_SCREEN=1280x1200x24
 NEEDS := all
 
 .PHONY: all build run test setup bench package package-test check-hard fuzz demo screenshot clean
@@ -83,9 +85,10 @@ windows: build
 	@SOURCE_DATE_EPOCH=$(EPOCH) cmake --build $(WIN) -j2
 	@ls $(WIN)/blockwell-*-win64.zip $(WIN)/blockwell-*-win64-setup.exe
 
-# The Windows files played under Wine, with the Linux build's tools to compare with.
+# The Windows files played under Wine, with the Linux build's tools to compare with, on a screen
+# tall enough for a window twice the picture's size.
 test-windows: build windows
-	$(XVFB) $(WINE) tests/windows_test.sh $(BUILD)
+	$(TALL_SCREEN) $(XVFB) $(WINE) tests/windows_test.sh $(BUILD)
 
 # The game's speed under Wine.
 bench-windows: build windows
