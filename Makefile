@@ -31,10 +31,15 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 
-# Speed figures, in an X server of their own.
+# Speed figures, in an X server of their own, on a screen that holds the window three times enlarged;
+# the tick rate also at the factors 2 and 3, which the desktop's Xft.dpi of 192 and 288 give.
 bench: build
-	$(XVFB) ./$(BUILD)/blockwell-bench
+	$(TALL_SCREEN) $(XVFB) ./$(BUILD)/blockwell-bench
 	$(XVFB) ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell-retrace-rate ./$(BUILD)/blockwell
+	for dpi in 192 288; do \
+	  $(TALL_SCREEN) $(XVFB) sh -c 'echo "Xft.dpi: $$0" | xrdb -merge && exec "$$@"' $$dpi \
+	    ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell-retrace-rate ./$(BUILD)/blockwell || exit 1; \
+	done
 	$(XVFB) ./$(BUILD)/blockwell-first-frame 20 ./$(BUILD)/blockwell
 
 # The Debian source and binary packages, in $(BUILD)/deb.
