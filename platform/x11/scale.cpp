@@ -2,7 +2,6 @@
 // Xwayland's own enlargement under GNOME is 1 where they do not; GDK_SCALE speaks for a desktop
 // that sets no resource. The screen's reported size in millimetres is not trusted: monitors often
 // report it wrongly.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
@@ -34,13 +33,13 @@ static double configured_scale(Display *d) {
   return scale > 0 || !gdk ? scale : std::strtod(gdk, nullptr);
 }
 
-// Up to `count` CARDINAL values of a window's property into `values`; how many were read.
-static unsigned long cardinals(Display *d, Window w, const char *name, long *values, unsigned long count) {
+// Up to `count` 32-bit values of a window's property (CARDINAL, WINDOW) into `values`; how many were read.
+static unsigned long property_values(Display *d, Window w, const char *name, long *values, unsigned long count) {
   Atom type;
   int format;
   unsigned long n = 0, after;
   unsigned char *data = nullptr;
-  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, static_cast<long>(count), False, XA_CARDINAL,
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, static_cast<long>(count), False, AnyPropertyType,
                          &type, &format, &n, &after, &data) != Success || format != 32)
     n = 0;
   for (unsigned long i = 0; i < n; i++)
@@ -53,7 +52,7 @@ static unsigned long cardinals(Display *d, Window w, const char *name, long *val
 // The height that windows may take: the work area beside the desktop's panels, else the screen's.
 static int available_height(Display *d) {
   long area[4];
-  if (cardinals(d, DefaultRootWindow(d), "_NET_WORKAREA", area, 4) == 4)
+  if (property_values(d, DefaultRootWindow(d), "_NET_WORKAREA", area, 4) == 4)
     return static_cast<int>(area[3]);
   return DisplayHeight(d, DefaultScreen(d));
 }
@@ -63,7 +62,7 @@ static int available_height(Display *d) {
 static int frame_height(Display *d) {
   const Window root = DefaultRootWindow(d);
   long check;
-  if (cardinals(d, root, "_NET_SUPPORTING_WM_CHECK", &check, 1) == 0)
+  if (property_values(d, root, "_NET_SUPPORTING_WM_CHECK", &check, 1) == 0)
     return 0;
   Window probe = XCreateSimpleWindow(d, root, 0, 0, PICTURE_W, PICTURE_H, 0, 0, 0);
   XEvent request = {};
@@ -73,7 +72,7 @@ static int frame_height(Display *d) {
   request.xclient.format = 32;
   XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
   long extents[4] = {0, 0, 0, 0};
-  for (int i = 0; i < FRAME_LOOKS && cardinals(d, probe, "_NET_FRAME_EXTENTS", extents, 4) < 4; i++)
+  for (int i = 0; i < FRAME_LOOKS && property_values(d, probe, "_NET_FRAME_EXTENTS", extents, 4) < 4; i++)
     usleep(FRAME_LOOK_PERIOD);
   XDestroyWindow(d, probe);
   return static_cast<int>(extents[2] + extents[3]);
