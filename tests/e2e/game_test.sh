@@ -66,12 +66,13 @@ press() {
 # Saves the window's picture as $1.png, cut from the screen's: ImageMagick 7's import, given a window
 # id, at times finds no such window in its walk of the window tree, and then waits for a mouse click.
 # A window enlarged by a factor k is kept whole as $1-full.png, and $1.png is then that picture
-# reduced by k with point sampling, the size that every check reads.
+# reduced by k with point sampling, the size that every check reads. The window's place is
+# xwininfo's: xdotool's is off by the frame under a window manager that reparents it.
 shot() {
   local geometry
-  geometry=$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null |
-    awk -F= '{ v[$1] = $2 } END { printf "%sx%s+%s+%s", v["WIDTH"], v["HEIGHT"], v["X"], v["Y"] }')
-  [ "$geometry" != "x++" ] || fail "the game's window is gone ($(game_state))"
+  geometry=$(xwininfo -id "$wid" 2>/dev/null | awk -F: '{ v[$1] = $2 + 0 }
+    END { printf "%sx%s+%s+%s", v["  Width"], v["  Height"], v["  Absolute upper-left X"], v["  Absolute upper-left Y"] }')
+  [ "$geometry" != "0x0+0+0" ] || fail "the game's window is gone ($(game_state))"
   if [ "${geometry%%x*}" = 192 ]; then
     timeout 10 import -window root -crop "$geometry" +repage "$work/$1.png" ||
       fail "no screenshot of the screen within 10 s"
@@ -193,18 +194,21 @@ expect_replay_frame() {
 }
 
 # The desktop's scale as X11 desktops give it, one X server each: the screen's size, the Xft.dpi
-# resource and GDK_SCALE ("-" for none), and the window's factor. The last screen is too short for 3.
-SCALES="1280x1200x24 96 - 1
-1280x1200x24 144 - 1
-1280x1200x24 192 - 2
-1280x1200x24 288 - 3
-1280x1200x24 - 2 2
-1024x768x24 288 - 2"
+# resource and GDK_SCALE ("-" for none), the window manager (openbox, or "-" for none), and the
+# window's factor.
+# The last two screens are too short for 3: one for the window itself, one for it with its frame.
+SCALES="1280x1200x24 96 - - 1
+1280x1200x24 144 - - 1
+1280x1200x24 192 - - 2
+1280x1200x24 288 - - 3
+1280x1200x24 - 2 - 2
+1024x768x24 288 - - 2
+1024x1080x24 288 - openbox 2"
 
 case_scale() {
-  while read -r screen dpi gdk k; do
-    XVFB_SCREEN=$screen XFT_DPI=$dpi SCALE_GDK=$gdk SCALE=$k "$here/with-xvfb" "$0" round_desktop_scale ||
-      fail "on a $screen screen with Xft.dpi $dpi and GDK_SCALE $gdk"
+  while read -r screen dpi gdk manager k; do
+    XVFB_SCREEN=$screen XFT_DPI=$dpi SCALE_GDK=$gdk MANAGER=$manager SCALE=$k "$here/with-xvfb" "$0" \
+      round_desktop_scale || fail "on a $screen screen with Xft.dpi $dpi, GDK_SCALE $gdk and manager $manager"
   done <<<"$SCALES"
 }
 
@@ -212,7 +216,9 @@ case_scale() {
 round_desktop_scale() {
   [ "$XFT_DPI" = - ] || echo "Xft.dpi: $XFT_DPI" | xrdb -merge
   [ "$SCALE_GDK" = - ] || export GDK_SCALE=$SCALE_GDK
+  [ "$MANAGER" = - ] || start_openbox
   round_scaled
+  [ "$MANAGER" = - ] || kill "$wm"
 }
 
 # At the factor SCALE: the window is that many times the picture's size, and so are the least and
