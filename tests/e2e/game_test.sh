@@ -195,8 +195,8 @@ expect_replay_frame() {
 
 # The desktop's scale as X11 desktops give it, one X server each: the screen's size, the Xft.dpi
 # resource and GDK_SCALE ("-" for none), the window manager (openbox, or "-" for none), and the
-# window's factor.
-# The last two screens are too short for 3: one for the window itself, one for it with its frame.
+# window's factor. The last two screens are too short for 3: one for the window itself, one for it
+# with its frame.
 SCALES="1280x1200x24 96 - - 1
 1280x1200x24 144 - - 1
 1280x1200x24 192 - - 2
