@@ -1,7 +1,7 @@
-// The desktop's scale on X11. Desktops put it in the Xft.dpi resource (192 for a scale of 2), and
-// Xwayland's own enlargement under GNOME is 1 where they do not; GDK_SCALE speaks for a desktop
-// that sets no resource. The screen's reported size in millimetres is not trusted: monitors often
-// report it wrongly.
+// The desktop's scale on X11. Desktops that leave X11 programs to scale themselves put it in the
+// Xft.dpi resource (192 for a scale of 2); where the compositor enlarges them, as GNOME's does under
+// Xwayland, it says 96. GDK_SCALE speaks for a desktop that sets no resource. The screen's reported
+// size in millimetres is not trusted: monitors often report it wrongly.
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
