@@ -9,7 +9,7 @@ NEEDS := all
 .PHONY: all build run test setup bench package package-test check-hard fuzz demo screenshot clean
 .PHONY: windows test-windows bench-windows
 .PHONY: arm64 arm64-build test-arm64 bench-arm64 release release-test
-.PHONY: web run-web test-web bench-web test-debian
+.PHONY: web run-web test-web bench-web test-debian test-setup test-newcomer-web
 
 ARM64 := $(BUILD)/arm64
 # The arm64 Allegro development files live in a folder of their own, found by the arm64 pkg-config.
@@ -52,10 +52,16 @@ package-test: build package
 	tests/package_test.sh $(BUILD)
 
 # The source on trixie and sid, in clean chroots: the package builds and passes lintian and its
-# autopkgtest, both compilers build without a warning, and a newcomer's make test passes.
-test-debian:
+# autopkgtest, both compilers build without a warning, and a newcomer's make test passes; piuparts
+# installs and purges the packages of bookworm, trixie and sid cleanly.
+test-debian: package
 	@scripts/setup package autopkgtest
 	tests/debian_test.sh $(BUILD)
+
+# Every group of set-up resolves on bookworm, trixie and sid, dry-run in clean chroots.
+test-setup:
+	@scripts/setup autopkgtest
+	tests/setup_releases_test.sh $(BUILD)
 
 check-hard: build
 	tests/hard/check-hard
@@ -151,6 +157,12 @@ test-web: build web
 	/usr/bin/python3 tests/web/web_test.py chromium $(WEB) $(BUILD)/blockwell-replay
 	$(XVFB) /usr/bin/python3 tests/web/web_test.py firefox $(WEB) $(BUILD)/blockwell-replay
 	$(XVFB) /usr/bin/python3 tests/web/web_test.py webkit $(WEB) $(BUILD)/blockwell-replay
+
+# A newcomer's make test-web, from a fresh clone in a clean bookworm chroot with only make and git:
+# the set-up installs the rest, and the three browsers play.
+test-newcomer-web:
+	@scripts/setup autopkgtest
+	tests/newcomer_test.sh $(BUILD) bookworm test-web
 
 # The web build's CPU time and pictures a second beside an empty page's, pace, weight and start, in
 # headless Chromium.

@@ -3,8 +3,10 @@
 # own apt sources: on trixie and sid the source package builds with its tests, as a user without
 # network, and its autopkgtest passes; on sid lintian has nothing to say of it, and the game and
 # tests build with g++ and clang, warnings as errors; on trixie a fresh clone's `make test` passes.
-# Usage: debian_test.sh BUILD-DIR, after `scripts/setup package autopkgtest`; commit first, as the
-# newcomer's clone has only what is committed.
+# piuparts installs, removes and purges the package of each release cleanly: the one make package
+# built on bookworm, and the ones built here on trixie and sid.
+# Usage: debian_test.sh BUILD-DIR, after `make package` and `scripts/setup package autopkgtest`;
+# commit first, as the newcomer's clone has only what is committed.
 set -eu
 build=$(realpath -m "$1")
 out=$build/debian
@@ -23,7 +25,8 @@ make_source() {
   ls "$out"/source/blockwell_*.dsc
 }
 
-# The package built on RELEASE, then its autopkgtest there; on sid also lintian and the compilers.
+# The package built on RELEASE, then its autopkgtest and piuparts there; on sid also lintian and the
+# compilers.
 release_checks() {
   release=$1
   command="build-package /check/in/$(basename "$dsc")"
@@ -31,15 +34,16 @@ release_checks() {
   COPY="$out/source/*.dsc $out/source/*.tar.xz" in_chroot "$release" "$command"
   changes=$(ls "$out/$release"/build/blockwell_*.changes)
   "$here/autopkgtest.sh" "$build" "$changes" "$release"
+  "$here/piuparts.sh" "$build" "$(ls "$out/$release"/build/blockwell_*.deb)" "$release"
 }
 
 for release in trixie sid; do
   "$here/make-chroot" "$release" "$build/chroot"
 done
 dsc=$(make_source)
+"$here/piuparts.sh" "$build" "$(ls "$build"/deb/blockwell_*.deb)" bookworm
 release_checks trixie
 release_checks sid
 # The newcomer's path on today's stable: a clone, make, make test.
-git clone -q . "$out/clone"
-COPY="$out/clone" in_chroot trixie "newcomer /check/in/clone"
+"$here/newcomer_test.sh" "$build" trixie test
 echo "ok: debian"

@@ -9,8 +9,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Writes the fake commands into $work/bin. They read the case's packages from $work/db, lines of
-# "name status arch [provides...]" ("name -" for a package dpkg never heard of), the names that apt
-# has no real package of from $work/unknown and clang's version from $work/clang, and log to $work/log.
+# "name status arch [provides...]" ("name -" for a package dpkg never heard of), apt's candidates from
+# $work/apt, lines of "name version" ("(none)" for a name that apt knows no installable package of, "-"
+# for one it never heard of; any name not there has one), clang's version from $work/clang, and log
+# to $work/log.
 make_fakes() {
   mkdir "$work/bin"
   cat >"$work/bin/dpkg-query" <<'FAKE'
@@ -40,7 +42,9 @@ FAKE
   cat >"$work/bin/apt-cache" <<'FAKE'
 #!/bin/sh
 for name; do :; done
-! grep -qx "$name" "$WORK/unknown"
+candidate=$(awk -v n="$name" '$1 == n { print $2 }' "$WORK/apt")
+[ "$candidate" != - ] || exit 0
+printf '%s:\n  Installed: (none)\n  Candidate: %s\n  Version table:\n' "$name" "${candidate:-1.0-1}"
 FAKE
   printf '#!/bin/sh\ncat "$WORK/clang"\n' >"$work/bin/clang"
   printf '#!/bin/sh\nexec "$@"\n' >"$work/bin/sudo"
@@ -48,18 +52,19 @@ FAKE
 }
 
 # Runs setup for the groups $2 with the packages $3 (lines, `;` between them) and the foreign
-# architectures $4; expects the dpkg and apt-get calls $5 (`;` between them). UNKNOWN names the
-# packages that apt has none of (`;` between them), CLANG the installed clang's version.
+# architectures $4; expects the dpkg and apt-get calls $5 (`;` between them), a dry run's own lists
+# folder named LISTS. APT gives apt's candidates (`;` between them), CLANG the installed clang's version.
 check() {
   local name=$1 groups=$2 db=$3 foreign=$4 want=$5 got
   echo "$db" | tr ';' '\n' >"$work/db"
   echo "$foreign" >"$work/foreign"
-  echo "${UNKNOWN:-}" | tr ';' '\n' >"$work/unknown"
+  echo "${APT:-}" | tr ';' '\n' >"$work/apt"
   echo "${CLANG:-14.0.6}" >"$work/clang"
   : >"$work/log"
   # shellcheck disable=SC2086 # the groups are words
   WORK=$work PATH="$work/bin:$PATH" "$setup" $groups >/dev/null
-  got=$(sed 's/^apt-get -q -o DPkg::Lock::Timeout=600 /apt-get /' "$work/log" | paste -sd ';' | sed 's/;/; /g')
+  got=$(sed 's/^apt-get -q -o DPkg::Lock::Timeout=600 /apt-get /; s,Lists=[^ ]*,Lists=LISTS,' "$work/log" |
+    paste -sd ';' | sed 's/;/; /g')
   [ "$got" = "$want" ] || { echo "FAIL: $name: expected [$want], got [$got]" >&2; exit 1; }
   echo "ok: $name"
 }
@@ -88,7 +93,13 @@ check "the clang runtime of clang 14" "all" "libclang-rt-14-dev -" "" "$install 
 CLANG=19 check "the clang runtime of clang 19" "all" "libclang-rt-19-dev -" "" "$install libclang-rt-19-dev"
 CLANG=21.1.8 check "clang 21, its runtime installed" "all" "libclang-rt-14-dev -" "" ""
 drivers="webkitgtk-webdriver -;webkit2gtk-driver -"
-check "alternatives, the first known" "web" "$drivers" "" "$install webkitgtk-webdriver"
-UNKNOWN=webkitgtk-webdriver check "alternatives, the second known" "web" "$drivers" "" \
+check "alternatives, the first installable" "web" "$drivers" "" "$install webkitgtk-webdriver"
+APT="webkitgtk-webdriver -" check "alternatives, the first unknown to apt" "web" "$drivers" "" \
   "$install webkit2gtk-driver"
+APT="webkitgtk-webdriver (none)" check "alternatives, the first only named by others, as on bookworm" "web" \
+  "$drivers" "" "$install webkit2gtk-driver"
 check "alternatives, the second installed" "web" "webkitgtk-webdriver -;webkit2gtk-driver ii amd64" "" ""
+dry="apt-get -o Dir::State::Lists=LISTS -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= \
+-o APT::Sandbox::User=$(id -un) -o APT::Architectures::=amd64 -o APT::Architectures::=arm64"
+check "a dry run, arm64 unknown to dpkg" "--dry-run arm64" "pkgconf ii amd64" "" \
+  "$dry update; $dry --simulate install -y --no-install-recommends pkgconf:arm64"
