@@ -7,7 +7,7 @@ NEEDS := all
 .PHONY: all build run test setup bench package package-test check-hard fuzz demo screenshot clean
 .PHONY: windows test-windows bench-windows
 .PHONY: arm64 arm64-build test-arm64 bench-arm64 release release-test
-.PHONY: web run-web test-web bench-web test-debian
+.PHONY: web run-web test-web bench-web test-debian portable test-portable
 
 ARM64 := $(BUILD)/arm64
 # The arm64 Allegro development files live in a folder of their own, found by the arm64 pkg-config.
@@ -148,6 +148,12 @@ test-web: build web
 # headless Chromium.
 bench-web: web
 	/usr/bin/python3 tests/web/bench_web.py $(WEB)
+
+# The portable Linux tarballs, for x86-64 and arm64, built in a Debian 11 chroot, in $(BUILD)/portable;
+# built from the committed source, so commit first.
+portable:
+	@scripts/setup autopkgtest
+	@SOURCE_DATE_EPOCH=$(EPOCH) packaging/build-portable $(BUILD)
 
 # A release: the upstream tarball, the Debian source package, the amd64 and arm64 packages, the
 # Windows files and the web zip, with their checksums, in $(BUILD)/release.
