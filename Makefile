@@ -155,6 +155,12 @@ portable:
 	@scripts/setup autopkgtest
 	@SOURCE_DATE_EPOCH=$(EPOCH) packaging/build-portable $(BUILD)
 
+# What the portable programs need, and the x86-64 game played in clean chroots of Debian 11 to
+# unstable, the arm64 one in Debian 13 for arm64 under QEMU.
+test-portable: build portable
+	@scripts/setup arm64 autopkgtest
+	tests/portable_test.sh $(BUILD)
+
 # A release: the upstream tarball, the Debian source package, the amd64 and arm64 packages, the
 # Windows files and the web zip, with their checksums, in $(BUILD)/release.
 RELEASE_FILES := $(BUILD)/deb/blockwell_*.orig.tar.xz $(BUILD)/deb/blockwell_*.dsc \

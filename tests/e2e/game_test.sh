@@ -2,7 +2,8 @@
 # End-to-end tests of the game in a real X server: real key events, real screenshots.
 # Usage: game_test.sh CASE, with BLOCKWELL, REPLAY and FAKE_TIME naming the built files;
 # BLOCKWELL_RUN, when set, is the command that starts BLOCKWELL, such as wine for the Windows game;
-# E2E_KEEP, when set, names a folder that receives the screenshots of a failed case.
+# E2E_KEEP, when set, names a folder that receives the screenshots of a failed case; E2E_FIRST_FRAME,
+# when set, names the file that receives first_frame's screenshot, to compare with another build's.
 set -euo pipefail
 
 RED="#FF0000" BLACK="#000000" WHITE="#FFFFFF" BLUE="#0000AA"
@@ -145,6 +146,7 @@ case_first_frame() {
   start_game 2
   shot first
   quit_with_escape
+  [ -z "${E2E_FIRST_FRAME:-}" ] || cp "$work/first.png" "$E2E_FIRST_FRAME"
   for wall in 192x16+0+0 192x16+0+336 16x352+0+0 16x352+176+0; do
     expect_colours first "$wall" "$RED"
   done
@@ -160,6 +162,41 @@ case_first_frame() {
   expect_colours first "160x$((320 - r * 16 - 16))+16+$((r * 16 + 32))" "$BLACK"
   whites=$(convert "$work/first.png" -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]' info:)
   [ "$whites" = 900 ] || fail "expected four 15x15 squares, found $whites white pixels"
+}
+
+# The white cells of a screenshot, the falling piece's, as column,row pairs in reading order.
+piece_cells() {
+  convert "$work/$1.png" -sample '12x22!' -depth 8 txt:- |
+    awk -F'[,: ]+' 'NR > 1 && /#FFFFFF/ { printf "%s%d,%d", n++ ? " " : "", $1, $2 }'
+}
+
+# Waits until the piece's cells, as piece_cells gives them, match the awk condition $1 over the
+# columns c[1..4] and rows r[1..4]; $2 says what was awaited.
+wait_piece() {
+  for _ in $(seq 100); do
+    shot piece
+    cells=$(piece_cells piece)
+    echo "$cells" | awk -v RS=' ' -F, '{ c[NR] = $1; r[NR] = $2 } END { exit !(NR == 4 && ('"$1"')) }' && return
+    sleep 0.05
+  done
+  fail "the piece never $2 (last seen at $cells)"
+}
+
+# Clock 3 gives a lying I. Held Left takes it to the left wall, held Up stands it up there and held
+# Down drops it until it locks in the bottom row.
+case_moves() {
+  start_game 3
+  wait_piece 'c[1] == 5 && c[4] == 8 && r[1] == r[4]' "appeared lying in columns 5 to 8"
+  xdotool keydown Left
+  wait_piece 'c[1] == 1 && c[4] == 4 && r[1] == r[4]' "lay against the left wall"
+  xdotool keyup Left
+  xdotool keydown Up
+  wait_piece 'c[1] == 1 && c[4] == 1 && r[4] == r[1] + 3' "stood up against the left wall"
+  xdotool keyup Up
+  xdotool keydown Down
+  wait_until 16x16+16+320 "$BLUE"
+  xdotool keyup Down
+  quit_with_escape
 }
 
 # The replay tool's picture of the same state is the window's, pixel for pixel.
