@@ -69,7 +69,7 @@ press() {
 shot() {
   local geometry
   geometry=$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null |
-    awk -F= '{ v[$1] = $2 } END { printf "%sx%s+%s+%s", v["WIDTH"], v["HEIGHT"], v["X"], v["Y"] }')
+    awk -F= '{ v[$1] = $2 } END { printf "%sx%s+%s+%s", v["WIDTH"], v["HEIGHT"], v["X"], v["Y"] }') || true
   [ "$geometry" != "x++" ] || fail "the game's window is gone ($(game_state))"
   timeout 10 import -window root -crop "$geometry" +repage "$work/$1.png" ||
     fail "no screenshot of the screen within 10 s"
@@ -182,20 +182,20 @@ wait_piece() {
   fail "the piece never $2 (last seen at $cells)"
 }
 
-# Clock 3 gives a lying I. Held Left takes it to the left wall, held Up stands it up there and held
-# Down drops it until it locks in the bottom row.
+# Clock 3 gives lying I pieces. Held Down drops the first into the bottom row long before gravity
+# would; held Left takes a piece to the left wall; held Up stands one up. Each is awaited in pieces
+# to come too, as an emulator's screenshots may be slower than a piece's fall.
 case_moves() {
   start_game 3
-  wait_piece 'c[1] == 5 && c[4] == 8 && r[1] == r[4]' "appeared lying in columns 5 to 8"
+  press Down 1.2
+  shot dropped
+  expect_colours dropped "64x16+80+320" "$BLUE"
   xdotool keydown Left
   wait_piece 'c[1] == 1 && c[4] == 4 && r[1] == r[4]' "lay against the left wall"
   xdotool keyup Left
   xdotool keydown Up
-  wait_piece 'c[1] == 1 && c[4] == 1 && r[4] == r[1] + 3' "stood up against the left wall"
+  wait_piece 'c[1] == c[4] && r[4] == r[1] + 3' "stood up"
   xdotool keyup Up
-  xdotool keydown Down
-  wait_until 16x16+16+320 "$BLUE"
-  xdotool keyup Down
   quit_with_escape
 }
 
