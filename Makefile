@@ -162,12 +162,13 @@ test-portable: build portable
 	tests/portable_test.sh $(BUILD)
 
 # A release: the upstream tarball, the Debian source package, the amd64 and arm64 packages, the
-# Windows files and the web zip, with their checksums, in $(BUILD)/release.
+# Windows files, the web zip and the portable Linux tarballs, with their checksums, in $(BUILD)/release.
 RELEASE_FILES := $(BUILD)/deb/blockwell_*.orig.tar.xz $(BUILD)/deb/blockwell_*.dsc \
   $(BUILD)/deb/blockwell_*.debian.tar.xz $(BUILD)/deb/blockwell_*_amd64.deb $(ARM64)/deb/blockwell_*_arm64.deb \
-  $(WIN)/blockwell-*-win64.zip $(WIN)/blockwell-*-win64-setup.exe $(WEB)/blockwell-*-web.zip
+  $(WIN)/blockwell-*-win64.zip $(WIN)/blockwell-*-win64-setup.exe $(WEB)/blockwell-*-web.zip \
+  $(BUILD)/portable/blockwell-*-linux-x86_64.tar.gz $(BUILD)/portable/blockwell-*-linux-aarch64.tar.gz
 
-release: package arm64 windows web
+release: package arm64 windows web portable
 	@packaging/make-release $(BUILD)/release $(RELEASE_FILES)
 
 # A second release, built in another clone, at another path, later, with another umask and time

@@ -53,15 +53,16 @@ build_preloads() {
     aarch64-linux-gnu-gcc -shared -fPIC -O2 -o /check/out/fake_time-aarch64.so /check/source/tests/e2e/fake_time.c"
 }
 
-# Plays the tarball for machine $2 in a clean chroot of release $1 for Debian architecture $3; its
-# first frame is kept as $out/first-frame-NAME.png and compared with the native one.
+# Plays the tarball for machine $2 in a clean chroot of release $1 for Debian architecture $3, with
+# the signal case $4; its first frame is kept as $out/first-frame-NAME.png and compared with the
+# native one.
 play_in() {
   name=portable-$1${3:+-$3}
   "$here/make-chroot" ${3:+--arch "$3"} --include "$PACKAGES" --name "$name" "$1" "$build/chroot"
   tarball=$(ls "$build"/portable/blockwell-*-linux-"$2".tar.gz)
   start=$(date +%s)
   COPY="$tarball $out/preload/out/fake_time-$2.so" "$here/in-chroot" "$build/chroot/$name.tar" "$out/$name" \
-    "play-portable /check/in/${tarball##*/} /check/in/fake_time-$2.so"
+    "play-portable /check/in/${tarball##*/} /check/in/fake_time-$2.so $4"
   cp "$out/$name/out/first-frame.png" "$out/first-frame-$name.png"
   differing=$("$here/e2e/differing-pixels" "$out/native-first-frame.png" "$out/first-frame-$name.png")
   [ "$differing" = 0 ] || fail "$name: $differing pixels of the first frame differ from the native build's"
@@ -82,8 +83,10 @@ BLOCKWELL=$build/blockwell FAKE_TIME=$build/tests/libfake_time.so E2E_FIRST_FRAM
   "$here/e2e/with-xvfb" "$here/e2e/game_test.sh" first_frame >/dev/null
 build_preloads
 for release in bullseye bookworm trixie sid; do
-  play_in "$release" x86_64 ""
+  play_in "$release" x86_64 "" stop_signals
 done
 platform/arm64/register-qemu
-play_in trixie aarch64 arm64
+# Where QEMU runs the shell too, a signal that the shell ignores is not ignored in the programs it
+# starts, which the game would rightly keep: the case of a hang-up ignored at start is left out.
+play_in trixie aarch64 arm64 signals_in_play
 echo "ok: portable"

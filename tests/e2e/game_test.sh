@@ -260,13 +260,17 @@ case_no_display() {
 # A stop signal at a random moment of play ends the game within a second, silently, by that signal.
 # No core is wanted from a quit signal here: its status says the same.
 case_stop_signals() {
+  case_signals_in_play
+  hangup_while_ignored
+}
+
+case_signals_in_play() {
   ulimit -c unlimited 2>/dev/null || true
   for sig in TERM INT HUP QUIT; do
     for _ in $(seq "${SIGNAL_ROUNDS:-5}"); do
       stop_during_play "$sig"
     done
   done
-  hangup_while_ignored
 }
 
 # Plays a moment, then sends the signal.
