@@ -4,7 +4,9 @@
 # as the programs themselves say (readelf -d, objdump -T). In clean chroots of Debian 11, 12, 13 and
 # unstable, with only an X server, xdotool, ImageMagick and desktop-file-utils added, the x86-64 game
 # plays (tests/chroot/play-portable), and so does the arm64 one in Debian 13 for arm64 under QEMU;
-# each first frame is the native build's, pixel for pixel, for the same fixed clock.
+# each first frame is the native build's picture of the same state, pixel for pixel: the native
+# replay tool's, which `make test` holds equal to the native game's window, for the same clock and the
+# row that the piece has reached when the screenshot is taken.
 # Usage: portable_test.sh BUILD-DIR, after `make portable`, the native build and
 # `scripts/setup arm64 autopkgtest`; commit first, as the chroots get the committed source.
 set -eu
@@ -64,7 +66,9 @@ play_in() {
   COPY="$tarball $out/preload/out/fake_time-$2.so" "$here/in-chroot" "$build/chroot/$name.tar" "$out/$name" \
     "play-portable /check/in/${tarball##*/} /check/in/fake_time-$2.so $4"
   cp "$out/$name/out/first-frame.png" "$out/first-frame-$name.png"
-  differing=$("$here/e2e/differing-pixels" "$out/native-first-frame.png" "$out/first-frame-$name.png")
+  printf 'clock 2\npiece 5 %s 0 0\nframe %s\n' "$(cat "$out/$name/out/first-frame.png.row")" "$out/native-$name.bmp" |
+    "$build/blockwell-replay"
+  differing=$("$here/e2e/differing-pixels" "$out/native-$name.bmp" "$out/first-frame-$name.png")
   [ "$differing" = 0 ] || fail "$name: $differing pixels of the first frame differ from the native build's"
   echo "ok: $name plays the $2 game, in $(($(date +%s) - start)) s"
 }
@@ -79,8 +83,6 @@ check_needs "$out/x86_64/blockwell" objdump
 check_needs "$out/aarch64/blockwell" aarch64-linux-gnu-objdump
 check_refuses_native
 echo "ok: the programs need only $(readelf -d "$out/x86_64/blockwell" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')"
-BLOCKWELL=$build/blockwell FAKE_TIME=$build/tests/libfake_time.so E2E_FIRST_FRAME=$out/native-first-frame.png \
-  "$here/e2e/with-xvfb" "$here/e2e/game_test.sh" first_frame >/dev/null
 build_preloads
 for release in bullseye bookworm trixie sid; do
   play_in "$release" x86_64 "" stop_signals

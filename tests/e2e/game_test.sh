@@ -3,7 +3,8 @@
 # Usage: game_test.sh CASE, with BLOCKWELL, REPLAY and FAKE_TIME naming the built files;
 # BLOCKWELL_RUN, when set, is the command that starts BLOCKWELL, such as wine for the Windows game;
 # E2E_KEEP, when set, names a folder that receives the screenshots of a failed case; E2E_FIRST_FRAME,
-# when set, names the file that receives first_frame's screenshot, to compare with another build's.
+# when set, names the file that receives first_frame's screenshot, and FILE.row the piece's row in it,
+# to compare with another build's picture of the same state.
 set -euo pipefail
 
 RED="#FF0000" BLACK="#000000" WHITE="#FFFFFF" BLUE="#0000AA"
@@ -146,11 +147,14 @@ case_first_frame() {
   start_game 2
   shot first
   quit_with_escape
-  [ -z "${E2E_FIRST_FRAME:-}" ] || cp "$work/first.png" "$E2E_FIRST_FRAME"
   for wall in 192x16+0+0 192x16+0+336 16x352+0+0 16x352+176+0; do
     expect_colours first "$wall" "$RED"
   done
   r=$(o_piece_row first)
+  if [ -n "${E2E_FIRST_FRAME:-}" ]; then
+    cp "$work/first.png" "$E2E_FIRST_FRAME"
+    echo "$r" >"$E2E_FIRST_FRAME.row"
+  fi
   for square in "80+$((r * 16))" "96+$((r * 16))" "80+$((r * 16 + 16))" "96+$((r * 16 + 16))"; do
     expect_colours first "15x15+$square" "$WHITE"
   done
