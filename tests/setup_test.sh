@@ -10,7 +10,8 @@ trap 'rm -rf "$work"' EXIT
 
 # Writes the fake commands into $work/bin. They read the case's packages from $work/db, lines of
 # "name status arch [provides...]" ("name -" for a package dpkg never heard of), the names that apt
-# has no real package of from $work/unknown and clang's version from $work/clang, and log to $work/log.
+# has no real package of from $work/unknown, those it only knows as named by another package from
+# $work/referenced, and clang's version from $work/clang, and log to $work/log.
 make_fakes() {
   mkdir "$work/bin"
   cat >"$work/bin/dpkg-query" <<'FAKE'
@@ -40,7 +41,8 @@ FAKE
   cat >"$work/bin/apt-cache" <<'FAKE'
 #!/bin/sh
 for name; do :; done
-! grep -qx "$name" "$WORK/unknown"
+grep -qx "$name" "$WORK/unknown" && exit 1
+grep -qx "$name" "$WORK/referenced" || echo "Package: $name"
 FAKE
   printf '#!/bin/sh\ncat "$WORK/clang"\n' >"$work/bin/clang"
   printf '#!/bin/sh\nexec "$@"\n' >"$work/bin/sudo"
@@ -49,12 +51,14 @@ FAKE
 
 # Runs setup for the groups $2 with the packages $3 (lines, `;` between them) and the foreign
 # architectures $4; expects the dpkg and apt-get calls $5 (`;` between them). UNKNOWN names the
-# packages that apt has none of (`;` between them), CLANG the installed clang's version.
+# packages that apt has none of (`;` between them), REFERENCED those that it knows only as named by
+# another package, CLANG the installed clang's version.
 check() {
   local name=$1 groups=$2 db=$3 foreign=$4 want=$5 got
   echo "$db" | tr ';' '\n' >"$work/db"
   echo "$foreign" >"$work/foreign"
   echo "${UNKNOWN:-}" | tr ';' '\n' >"$work/unknown"
+  echo "${REFERENCED:-}" | tr ';' '\n' >"$work/referenced"
   echo "${CLANG:-14.0.6}" >"$work/clang"
   : >"$work/log"
   # shellcheck disable=SC2086 # the groups are words
@@ -91,4 +95,6 @@ drivers="webkitgtk-webdriver -;webkit2gtk-driver -"
 check "alternatives, the first known" "web" "$drivers" "" "$install webkitgtk-webdriver"
 UNKNOWN=webkitgtk-webdriver check "alternatives, the second known" "web" "$drivers" "" \
   "$install webkit2gtk-driver"
+REFERENCED=webkitgtk-webdriver check "alternatives, the first only named by another package" "web" \
+  "$drivers" "" "$install webkit2gtk-driver"
 check "alternatives, the second installed" "web" "webkitgtk-webdriver -;webkit2gtk-driver ii amd64" "" ""
