@@ -2,6 +2,8 @@
 BUILD := build
 MAKEFLAGS += --no-print-directory
 XVFB := tests/e2e/with-xvfb
+# A screen that holds the window three times enlarged, with a frame.
+TALL_SCREEN := XVFB_SCREEN=1280x1200x24
 NEEDS := all
 
 .PHONY: all build run test setup bench package package-test check-hard fuzz demo screenshot clean
@@ -29,10 +31,15 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 
-# Speed figures, in an X server of their own.
+# Speed figures, in an X server of their own, on a screen that holds the window three times enlarged;
+# the tick rate also at the factors 2 and 3, which the desktop's Xft.dpi of 192 and 288 give.
 bench: build
-	$(XVFB) ./$(BUILD)/blockwell-bench
+	$(TALL_SCREEN) $(XVFB) ./$(BUILD)/blockwell-bench
 	$(XVFB) ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell-retrace-rate ./$(BUILD)/blockwell
+	for dpi in 192 288; do \
+	  $(TALL_SCREEN) $(XVFB) sh -c 'echo "Xft.dpi: $$0" | xrdb -merge && exec "$$@"' $$dpi \
+	    ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell-retrace-rate ./$(BUILD)/blockwell || exit 1; \
+	done
 	$(XVFB) ./$(BUILD)/blockwell-first-frame 20 ./$(BUILD)/blockwell
 
 # The Debian source and binary packages, in $(BUILD)/deb.
@@ -83,9 +90,10 @@ windows: build
 	@SOURCE_DATE_EPOCH=$(EPOCH) cmake --build $(WIN) -j2
 	@ls $(WIN)/blockwell-*-win64.zip $(WIN)/blockwell-*-win64-setup.exe
 
-# The Windows files played under Wine, with the Linux build's tools to compare with.
+# The Windows files played under Wine, with the Linux build's tools to compare with, on a screen
+# tall enough for a window twice the picture's size.
 test-windows: build windows
-	$(XVFB) $(WINE) tests/windows_test.sh $(BUILD)
+	$(TALL_SCREEN) $(XVFB) $(WINE) tests/windows_test.sh $(BUILD)
 
 # The game's speed under Wine.
 bench-windows: build windows

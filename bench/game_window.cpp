@@ -5,6 +5,7 @@
 #include <cstring>
 
 constexpr int CELL = 16;
+constexpr int PICTURE_WIDTH = 192;
 
 // The first top-level window named exactly `name` that is shown, or 0: Wine names its windows
 // before it maps them.
@@ -27,16 +28,24 @@ Window find_window(Display *d, const char *name) {
   return found;
 }
 
-// Topmost window row of the piece's white squares in the well's columns 5..7, or -1.
+// The whole factor by which the window enlarges the picture, 192 pixels wide; 0 without a window.
+int window_factor(Display *d, Window w) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(d, w, &a) ? a.width / PICTURE_WIDTH : 0;
+}
+
+// Topmost picture row of the piece's white squares in the well's columns 5..7, or -1.
 int piece_top(Display *d, Window w) {
-  XImage *img = XGetImage(d, w, 5 * CELL, 0, 3 * CELL, 352, AllPlanes, ZPixmap);
+  const int k = window_factor(d, w), cell = CELL * k;
+  const unsigned width = 3u * static_cast<unsigned>(cell), height = 21u * static_cast<unsigned>(cell);
+  XImage *img = k ? XGetImage(d, w, 5 * cell, 0, width, height, AllPlanes, ZPixmap) : nullptr;
   if (!img)
     return -1;
   int top = -1;
-  for (int y = CELL; y < 21 * CELL && top < 0; y++)
-    for (int x = 0; x < 3 * CELL; x++)
+  for (int y = cell; y < 21 * cell && top < 0; y++)
+    for (int x = 0; x < 3 * cell; x++)
       if ((XGetPixel(img, x, y) & 0xffffff) == 0xffffff) {
-        top = y;
+        top = y / k;
         break;
       }
   XDestroyImage(img);

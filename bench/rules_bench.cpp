@@ -53,6 +53,8 @@ extern "C" void *realloc(void *p, size_t n) {
 
 // The tick period at the library's retrace rate when no refresh rate is reported, as here.
 constexpr double TICK_PERIOD_NS = 1e9 / 70;
+// The window's factors that the frame is measured at: the picture's size, and 2 and 3 times it.
+constexpr int FACTORS = 3;
 
 static BITMAP *board;
 static BITMAP *saved;
@@ -119,12 +121,16 @@ static void draw_frame_bench(benchmark::State &s) {
 }
 BENCHMARK(draw_frame_bench)->Name("draw_frame");
 
-// The library calls of one frame, made directly: the yardstick for draw_frame.
+// The library calls of one frame, made directly: the yardstick for draw_frame. The window takes a
+// blit at the picture's size and a stretch at a larger factor.
 static void frame_library_calls() {
   stretch_blit(board, board, 0, 0, 12, 22, 0, 50, 192, 352);
   for (int i = 0; i < 4; i++)
     rectfill(board, 80 + 16 * i, 66, 94 + 16 * i, 80, makecol(255, 255, 255));
-  blit(board, screen, 0, 50, 0, 0, SCREEN_W, SCREEN_H);
+  if (SCREEN_W == 192)
+    blit(board, screen, 0, 50, 0, 0, SCREEN_W, SCREEN_H);
+  else
+    stretch_blit(board, screen, 0, 50, 192, 352, 0, 0, SCREEN_W, SCREEN_H);
 }
 
 static void frame_calls_bench(benchmark::State &s) {
@@ -140,8 +146,19 @@ static double seconds(void (*f)()) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// draw_frame and its library calls in turns, so that both see the same machine and X server.
+// The window at the factor k; false when it cannot be opened.
+static bool open_window(int k) {
+  return SCREEN_W == PICTURE_W * k || set_gfx_mode(GFX_AUTODETECT_WINDOWED, PICTURE_W * k, PICTURE_H * k, 0, 0) == 0;
+}
+
+// draw_frame and its library calls in turns, so that both see the same machine and X server, in a
+// window at the factor that the argument gives.
 static void frame_ratio_bench(benchmark::State &s) {
+  const int k = static_cast<int>(s.range(0));
+  if (!open_window(k)) {
+    s.SkipWithError("cannot open the window at this factor");
+    return;
+  }
   prepare_board(board);
   spawn_piece(board);
   double frame = 0, calls = 0;
@@ -156,14 +173,17 @@ static void frame_ratio_bench(benchmark::State &s) {
     s.SetIterationTime(a + b);
   }
   s.counters["ratio"] = frame / calls;
+  s.counters["factor"] = k;
+  s.counters["frame_ns"] = frame / static_cast<double>(s.iterations()) * 1e9;
 }
-BENCHMARK(frame_ratio_bench)->Name("draw_frame_vs_library_calls")->UseManualTime()->MinTime(3);
+BENCHMARK(frame_ratio_bench)->Name("draw_frame_vs_library_calls")->DenseRange(1, FACTORS)->UseManualTime()->MinTime(3);
 
 // Collects each benchmark's time per iteration, in nanoseconds, as it prints it.
 class collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ns;
-  double frame_ratio = NAN;
+  double frame_ratio[FACTORS + 1] = {NAN, NAN, NAN, NAN};
+  double frame_ns[FACTORS + 1] = {NAN, NAN, NAN, NAN};
   collector() : ConsoleReporter(OO_Tabular) {}
   // A benchmark's time, or NaN where a filter left it out.
   double time_of(const std::string &name) const {
@@ -174,8 +194,11 @@ class collector : public benchmark::ConsoleReporter {
     for (const Run &r : runs) {
       std::string name = r.run_name.function_name;
       ns[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
-      if (r.counters.count("ratio"))
-        frame_ratio = r.counters.at("ratio");
+      if (r.counters.count("ratio")) {
+        const int k = static_cast<int>(r.counters.at("factor"));
+        frame_ratio[k] = r.counters.at("ratio");
+        frame_ns[k] = r.counters.at("frame_ns");
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -211,12 +234,22 @@ static bool start_library() {
          install_keyboard() >= 0;
 }
 
+// The frame's cost at each factor, side by side: its time and its ratio to its library calls.
+static void print_frame_figures(const collector &c) {
+  printf("\nwindow's factor                                k = 1        k = 2        k = 3\n");
+  printf("draw_frame                                     ");
+  for (int k = 1; k <= FACTORS; k++)
+    printf("%-9.0f ns ", c.frame_ns[k]);
+  printf("\ndraw_frame / its library calls (<= 1.05)       ");
+  for (int k = 1; k <= FACTORS; k++)
+    printf("%-6.3f %-5s ", c.frame_ratio[k], c.frame_ratio[k] <= 1.05 ? "met" : "MISSED");
+  printf("\n");
+}
+
 static void print_figures(const collector &c, long allocated) {
-  double frame_ratio = c.frame_ratio;
   double lock_share = c.time_of("run_tick/locking_four_rows") / TICK_PERIOD_NS;
+  print_frame_figures(c);
   printf("\nfigure                                         value        target\n");
-  printf("draw_frame / its library calls                 %-12.3f <= 1.05  %s\n", frame_ratio,
-         frame_ratio <= 1.05 ? "met" : "MISSED");
   printf("run_tick, ordinary                             %-9.1f ns\n", c.time_of("run_tick/ordinary"));
   printf("run_tick, locking four rows / tick period      %-12.2e < 1e-4   %s\n", lock_share,
          lock_share < 1e-4 ? "met" : "MISSED");

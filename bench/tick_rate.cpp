@@ -72,6 +72,7 @@ int main(int argc, char **argv) {
   Window w = 0;
   for (int i = 0; i < 500 && !w; i++, usleep(10000))
     w = find_window(d, "blockwell");
+  const int factor = w ? window_factor(d, w) : 0;
   std::vector<double> steps = w ? gravity_steps(d, w) : std::vector<double>{};
   kill(game, SIGKILL);
   waitpid(game, nullptr, 0);
@@ -80,6 +81,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   double ticks = GRAVITY_TICKS * static_cast<double>(steps.size() - 1) / (steps.back() - steps.front());
+  printf("window's factor:          %d\n", factor);
   printf("library retrace advances: %.1f /s\n", advances);
   printf("game ticks:               %.1f /s  (%zu gravity steps over %.2f s)\n", ticks, steps.size() - 1,
          steps.back() - steps.front());

@@ -2,7 +2,7 @@
 # The portable Linux tarballs as players on other distributions get them. The programs need only
 # glibc's own libraries, at most at GLIBC_2.31, and X client libraries that every X11 desktop has,
 # as the programs themselves say (readelf -d, objdump -T). In clean chroots of Debian 11, 12, 13 and
-# unstable, with only an X server, xdotool, ImageMagick and desktop-file-utils added, the x86-64 game
+# unstable, with only an X server, xdotool, xwininfo, ImageMagick and desktop-file-utils added, the x86-64 game
 # plays (tests/chroot/play-portable), and so does the arm64 one in Debian 13 for arm64 under QEMU;
 # each first frame is the native build's picture of the same state, pixel for pixel: the native
 # replay tool's, which `make test` holds equal to the native game's window, for the same clock and the
@@ -13,7 +13,7 @@ set -eu
 build=$(realpath -m "$1")
 out=$build/portable/test
 here=$(dirname "$0")
-PACKAGES=xvfb,xdotool,imagemagick,desktop-file-utils
+PACKAGES=xvfb,xdotool,x11-utils,imagemagick,desktop-file-utils
 ALLOWED="libc.so.6 libm.so.6 libpthread.so.0 libdl.so.2 librt.so.1 libX11.so.6 libXext.so.6 libXcursor.so.1
 libXpm.so.4 libXxf86vm.so.1"
 GLIBC_MAX=2.31

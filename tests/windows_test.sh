@@ -1,14 +1,23 @@
 #!/bin/bash
 # Checks the Windows files under Wine: the game's resources, its window's icon, the game from the
-# zip played through the end-to-end cases, the replay tool against the Linux one, and the installer
-# with its uninstaller.
-# Usage: windows_test.sh BUILD-DIR, inside tests/e2e/with-wine inside tests/e2e/with-xvfb.
+# zip played through the end-to-end cases, the replay tool against the Linux one, the installer
+# with its uninstaller, and the game at the system DPIs of high-density screens.
+# Usage: windows_test.sh BUILD-DIR, inside tests/e2e/with-wine inside tests/e2e/with-xvfb, on a
+# screen tall enough for the factor 2 (704 pixels and the frame).
 set -euo pipefail
 
 # Left out: no_display, for a Windows program started without a display would spoil the prefix,
 # and stop_signals, for Unix signals are no part of the Windows game.
 GAME_CASES="window first_frame same_picture drop_locks rows_removed game_over"
 VERSION=$(sed -n 's/^project(blockwell VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+# The system DPI that Wine's LogPixels sets, the screen (the test's, "-", or one of its own) and the
+# window's factor. The short screen holds only the factor 1, which at 240 DPI is narrower than the
+# least width that the system gives a window with a title bar.
+DPIS="96 - 1
+144 - 1
+192 - 2
+240 - 2
+240 640x480x24 1"
 UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\blockwell'
 
 build=$(realpath "$1")
@@ -23,9 +32,11 @@ fail() {
 }
 
 # Plays one end-to-end case with the Windows game at $1; stops the prefix's programs if it fails.
+# With $3, it plays on an X server of its own with a screen of that size.
 play_case() {
   BLOCKWELL="$1" BLOCKWELL_RUN="timeout 120 wine" REPLAY="$build/blockwell-replay" \
-    FAKE_TIME="$build/tests/libfake_time.so" timeout 180 tests/e2e/game_test.sh "$2" ||
+    FAKE_TIME="$build/tests/libfake_time.so" ${3:+env XVFB_SCREEN=$3 tests/e2e/with-xvfb} \
+    timeout 180 tests/e2e/game_test.sh "$2" ||
     { fail "game case $2"; timeout 30 wineserver -k || true; }
 }
 
@@ -153,7 +164,28 @@ test_installer() {
   echo "ok: installer"
 }
 
+# Sets the system DPI for the programs started next. Wine's server is let end before, so that the
+# setting is written from the test's display, and after, so that it is saved and read afresh.
+set_dpi() {
+  timeout 60 wineserver -w || fail "Wine's server did not end within 60 s"
+  printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:%08x\n' "$1" \
+    >"$WINEPREFIX/drive_c/dpi.reg"
+  timeout 60 wine regedit /S 'C:\dpi.reg' || fail "LogPixels $1 was not set"
+  timeout 60 wineserver -w || fail "Wine's server did not end within 60 s"
+}
+
+# The game from the zip at each system DPI: it starts, at its factor, with the checks of the X11 scales.
+test_dpis() {
+  while read -r dpi screen k; do
+    set_dpi "$dpi"
+    echo "LogPixels $dpi, screen $screen:"
+    SCALE=$k play_case "$work/zip/blockwell.exe" round_scaled "${screen#-}"
+  done <<<"$DPIS"
+  set_dpi 96
+}
+
 test_zip
+test_dpis
 test_resources
 test_window_icon
 test_replay

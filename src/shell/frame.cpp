@@ -25,8 +25,12 @@ void compose_frame(BITMAP *board) {
     paint_piece_cell(board, state(board, COUNTER) - 1);
 }
 
-// The window receives each frame whole, in one blit.
+// The window receives each frame whole, in one blit; a window enlarged by a whole factor receives
+// it in one nearest-pixel stretch, which makes every picture pixel a uniform square.
 void draw_frame(BITMAP *board) {
   compose_frame(board);
-  blit(board, screen, 0, PICTURE_Y, 0, 0, SCREEN_W, SCREEN_H);
+  if (SCREEN_W == PICTURE_W)
+    blit(board, screen, 0, PICTURE_Y, 0, 0, SCREEN_W, SCREEN_H);
+  else
+    stretch_blit(board, screen, 0, PICTURE_Y, PICTURE_W, PICTURE_H, 0, 0, SCREEN_W, SCREEN_H);
 }

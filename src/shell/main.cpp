@@ -5,6 +5,7 @@
 #include "rules/board.h"
 #include "rules/tick.h"
 #include "shell/frame.h"
+#include "shell/scale.h"
 #include "shell/signals.h"
 
 // Does nothing: its short period keeps the library's timer thread waking often enough to
@@ -12,11 +13,13 @@
 static void keep_timer_awake() {}
 END_OF_STATIC_FUNCTION(keep_timer_awake)
 
-// Starts the library, opens the window and installs the clock and keyboard; false on failure.
+// Starts the library, opens the window at the desktop's scale and installs the clock and keyboard;
+// false on failure.
 static bool start_library() {
   if (allegro_init() != 0)
     return false;
-  if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, PICTURE_W, PICTURE_H, 0, 0) != 0)
+  const int k = desktop_scale();
+  if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, PICTURE_W * k, PICTURE_H * k, 0, 0) != 0)
     return false;
   if (install_timer() < 0)
     return false;
@@ -51,7 +54,7 @@ static void play(BITMAP *board) {
 int main() {
   if (!start_library())
     return 1;
-  BITMAP *board = create_bitmap_ex(8, SCREEN_W, SCREEN_H + PICTURE_Y);
+  BITMAP *board = create_bitmap_ex(8, BOARD_W, BOARD_H);
   if (!board)
     return 1;
   catch_stop_signals();

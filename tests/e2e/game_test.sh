@@ -67,13 +67,22 @@ press() {
 
 # Saves the window's picture as $1.png, cut from the screen's: ImageMagick 7's import, given a window
 # id, at times finds no such window in its walk of the window tree, and then waits for a mouse click.
+# A window enlarged by a factor k is kept whole as $1-full.png, and $1.png is then that picture
+# reduced by k with point sampling, the size that every check reads. The window's place is
+# xwininfo's: xdotool's is off by the frame under a window manager that reparents it.
 shot() {
   local geometry
-  geometry=$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null |
-    awk -F= '{ v[$1] = $2 } END { printf "%sx%s+%s+%s", v["WIDTH"], v["HEIGHT"], v["X"], v["Y"] }') || true
-  [ "$geometry" != "x++" ] || fail "the game's window is gone ($(game_state))"
-  timeout 10 import -window root -crop "$geometry" +repage "$work/$1.png" ||
-    fail "no screenshot of the screen within 10 s"
+  geometry=$(xwininfo -id "$wid" 2>/dev/null | awk -F: '{ v[$1] = $2 + 0 }
+    END { printf "%sx%s+%s+%s", v["  Width"], v["  Height"], v["  Absolute upper-left X"], v["  Absolute upper-left Y"] }') || true
+  [ "$geometry" != "0x0+0+0" ] || fail "the game's window is gone ($(game_state))"
+  if [ "${geometry%%x*}" = 192 ]; then
+    timeout 10 import -window root -crop "$geometry" +repage "$work/$1.png" ||
+      fail "no screenshot of the screen within 10 s"
+  else
+    timeout 10 import -window root -crop "$geometry" +repage "$work/$1-full.png" ||
+      fail "no screenshot of the screen within 10 s"
+    convert "$work/$1-full.png" -sample '192x352!' "$work/$1.png"
+  fi
 }
 
 # Whether the game still runs, for a message.
@@ -135,9 +144,14 @@ o_piece_row() {
   fail "no piece square in the spawn column"
 }
 
+# The size of the game's window, WxH.
+window_size() {
+  xdotool getwindowgeometry --shell "$wid" | awk -F= '$1 == "WIDTH" { w = $2 } $1 == "HEIGHT" { print w "x" $2 }'
+}
+
 case_window() {
   start_game 0
-  geometry=$(xdotool getwindowgeometry --shell "$wid" | awk -F= '$1 == "WIDTH" { w = $2 } $1 == "HEIGHT" { print w "x" $2 }')
+  geometry=$(window_size)
   [ "$geometry" = "192x352" ] || fail "window is $geometry"
   quit_with_escape
 }
@@ -208,10 +222,70 @@ case_same_picture() {
   start_game 2
   shot window
   quit_with_escape
-  r=$(o_piece_row window)
+  expect_replay_frame window
+}
+
+# Screenshot $1 is the replay tool's frame of the game started with clock 2, with its O piece at
+# the row that the screenshot shows.
+expect_replay_frame() {
+  r=$(o_piece_row "$1")
   printf 'clock 2\npiece 5 %s 0 0\nframe %s\n' "$r" "$work/replay.bmp" | "$REPLAY"
-  differing=$("$here/differing-pixels" "$work/window.png" "$work/replay.bmp")
-  [ "$differing" = 0 ] || fail "$differing pixels differ from the replay tool's frame"
+  differing=$("$here/differing-pixels" "$work/$1.png" "$work/replay.bmp")
+  [ "$differing" = 0 ] || fail "$1: $differing pixels differ from the replay tool's frame"
+}
+
+# The desktop's scale as X11 desktops give it, one X server each: the screen's size, the Xft.dpi
+# resource and GDK_SCALE ("-" for none), the window manager (openbox, or "-" for none), and the
+# window's factor. The last two screens are too short for 3: one for the window itself, one for it
+# with its frame.
+SCALES="1280x1200x24 96 - - 1
+1280x1200x24 144 - - 1
+1280x1200x24 192 - - 2
+1280x1200x24 288 - - 3
+1280x1200x24 - 2 - 2
+1024x768x24 288 - - 2
+1024x1080x24 288 - openbox 2"
+
+case_scale() {
+  while read -r screen dpi gdk manager k; do
+    XVFB_SCREEN=$screen XFT_DPI=$dpi SCALE_GDK=$gdk MANAGER=$manager SCALE=$k "$here/with-xvfb" "$0" \
+      round_desktop_scale || fail "on a $screen screen with Xft.dpi $dpi, GDK_SCALE $gdk and manager $manager"
+  done <<<"$SCALES"
+}
+
+# One row: the desktop's setting, then the game at the factor that it gives.
+round_desktop_scale() {
+  [ "$XFT_DPI" = - ] || echo "Xft.dpi: $XFT_DPI" | xrdb -merge
+  [ "$SCALE_GDK" = - ] || export GDK_SCALE=$SCALE_GDK
+  [ "$MANAGER" = - ] || start_openbox
+  round_scaled
+  [ "$MANAGER" = - ] || kill "$wm"
+}
+
+# At the factor SCALE: the window is that many times the picture's size, and so are the least and
+# largest sizes that it gives a window manager; every SCALE x SCALE block of it is one colour, and it
+# reduced by SCALE is the replay tool's frame; Down drops and locks the piece, and Escape ends the game.
+round_scaled() {
+  local size=$((192 * SCALE))x$((352 * SCALE))
+  start_game 2
+  [ "$(window_size)" = "$size" ] || fail "at factor $SCALE the window is $(window_size), not $size"
+  hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
+  for bound in minimum maximum; do
+    echo "$hints" | grep -q "program specified $bound size: ${size%x*} by ${size#*x}" ||
+      fail "the window's $bound size is not $size: $hints"
+  done
+  shot scaled
+  if [ "$SCALE" != 1 ]; then
+    convert "$work/scaled.png" -sample "$size!" "$work/blocks.png"
+    differing=$("$here/differing-pixels" "$work/scaled-full.png" "$work/blocks.png")
+    [ "$differing" = 0 ] || fail "$differing pixels differ from their $SCALE x $SCALE block"
+  fi
+  expect_replay_frame scaled
+  press Down 1.2
+  shot dropped
+  quit_with_escape
+  expect_colours dropped "32x32+80+304" "$BLUE"
+  echo "factor $SCALE: a $size window of uniform blocks, the replay tool's frame; Down and Escape work"
 }
 
 case_drop_locks() {
