@@ -2,8 +2,9 @@
 # The portable Linux tarballs as players on other distributions get them. The programs need only
 # glibc's own libraries, at most at GLIBC_2.31, and X client libraries that every X11 desktop has,
 # as the programs themselves say (readelf -d, objdump -T). In clean chroots of Debian 11, 12, 13 and
-# unstable, with only an X server, xdotool, xwininfo, ImageMagick and desktop-file-utils added, the x86-64 game
-# plays (tests/chroot/play-portable), and so does the arm64 one in Debian 13 for arm64 under QEMU;
+# unstable, with only an X server, xdotool, xwininfo, ImageMagick and desktop-file-utils added, the
+# x86-64 game plays (tests/chroot/play-portable), and so does the arm64 one in Debian 13 for arm64
+# under QEMU;
 # each first frame is the native build's picture of the same state, pixel for pixel: the native
 # replay tool's, which `make test` holds equal to the native game's window, for the same clock and the
 # row that the piece has reached when the screenshot is taken.
