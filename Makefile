@@ -9,7 +9,7 @@ NEEDS := all
 .PHONY: all build run test setup bench package package-test check-hard fuzz demo screenshot clean
 .PHONY: windows test-windows bench-windows
 .PHONY: arm64 arm64-build test-arm64 bench-arm64 release release-test
-.PHONY: web run-web test-web bench-web test-debian test-setup test-newcomer-web
+.PHONY: web run-web test-web bench-web test-debian test-setup test-newcomer-web portable test-portable
 
 ARM64 := $(BUILD)/arm64
 # The arm64 Allegro development files live in a folder of their own, found by the arm64 pkg-config.
@@ -169,13 +169,26 @@ test-newcomer-web:
 bench-web: web
 	/usr/bin/python3 tests/web/bench_web.py $(WEB)
 
+# The portable Linux tarballs, for x86-64 and arm64, built in a Debian 11 chroot, in $(BUILD)/portable;
+# built from the committed source, so commit first.
+portable:
+	@scripts/setup autopkgtest
+	@SOURCE_DATE_EPOCH=$(EPOCH) packaging/build-portable $(BUILD)
+
+# What the portable programs need, and the x86-64 game played in clean chroots of Debian 11 to
+# unstable, the arm64 one in Debian 13 for arm64 under QEMU.
+test-portable: build portable
+	@scripts/setup arm64 autopkgtest
+	tests/portable_test.sh $(BUILD)
+
 # A release: the upstream tarball, the Debian source package, the amd64 and arm64 packages, the
-# Windows files and the web zip, with their checksums, in $(BUILD)/release.
+# Windows files, the web zip and the portable Linux tarballs, with their checksums, in $(BUILD)/release.
 RELEASE_FILES := $(BUILD)/deb/blockwell_*.orig.tar.xz $(BUILD)/deb/blockwell_*.dsc \
   $(BUILD)/deb/blockwell_*.debian.tar.xz $(BUILD)/deb/blockwell_*_amd64.deb $(ARM64)/deb/blockwell_*_arm64.deb \
-  $(WIN)/blockwell-*-win64.zip $(WIN)/blockwell-*-win64-setup.exe $(WEB)/blockwell-*-web.zip
+  $(WIN)/blockwell-*-win64.zip $(WIN)/blockwell-*-win64-setup.exe $(WEB)/blockwell-*-web.zip \
+  $(BUILD)/portable/blockwell-*-linux-x86_64.tar.gz $(BUILD)/portable/blockwell-*-linux-aarch64.tar.gz
 
-release: package arm64 windows web
+release: package arm64 windows web portable
 	@packaging/make-release $(BUILD)/release $(RELEASE_FILES)
 
 # A second release, built in another clone, at another path, later, with another umask and time

@@ -15,17 +15,19 @@ fail() {
   exit 1
 }
 
-# A clone of this commit, with the Allegro source, for Windows and the web, and the arm64 Allegro
-# package already fetched.
+# A clone of this commit, with the Allegro source, for Windows, the web and the portable build, and
+# the arm64 Allegro package already fetched.
 make_clone() {
   [ -z "$(git status --porcelain --untracked-files=no)" ] ||
     fail "the checkout has uncommitted changes, which a clone would not have: commit them first"
   rm -rf "$work"
   git clone -q --no-local . "$clone"
   git -C "$clone" checkout -q --detach "$(git rev-parse HEAD)"
-  mkdir -p "$clone/build/windows/allegro" "$clone/build/web-allegro" "$clone/build/arm64"
+  mkdir -p "$clone/build/windows/allegro" "$clone/build/web-allegro" "$clone/build/arm64" \
+    "$clone/build/portable/allegro-source"
   cp "$build"/windows/allegro/*.orig.tar.gz "$clone/build/windows/allegro/"
   cp "$build"/web-allegro/*.orig.tar.gz "$clone/build/web-allegro/"
+  cp "$build"/portable/allegro-source/*.orig.tar.gz "$clone/build/portable/allegro-source/"
   cp -r "$build/arm64/debs" "$clone/build/arm64/"
 }
 

@@ -2,7 +2,9 @@
 # End-to-end tests of the game in a real X server: real key events, real screenshots.
 # Usage: game_test.sh CASE, with BLOCKWELL, REPLAY and FAKE_TIME naming the built files;
 # BLOCKWELL_RUN, when set, is the command that starts BLOCKWELL, such as wine for the Windows game;
-# E2E_KEEP, when set, names a folder that receives the screenshots of a failed case.
+# E2E_KEEP, when set, names a folder that receives the screenshots of a failed case; E2E_FIRST_FRAME,
+# when set, names the file that receives first_frame's screenshot, and FILE.row the piece's row in it,
+# to compare with another build's picture of the same state.
 set -euo pipefail
 
 RED="#FF0000" BLACK="#000000" WHITE="#FFFFFF" BLUE="#0000AA"
@@ -71,7 +73,7 @@ press() {
 shot() {
   local geometry
   geometry=$(xwininfo -id "$wid" 2>/dev/null | awk -F: '{ v[$1] = $2 + 0 }
-    END { printf "%sx%s+%s+%s", v["  Width"], v["  Height"], v["  Absolute upper-left X"], v["  Absolute upper-left Y"] }')
+    END { printf "%sx%s+%s+%s", v["  Width"], v["  Height"], v["  Absolute upper-left X"], v["  Absolute upper-left Y"] }') || true
   [ "$geometry" != "0x0+0+0" ] || fail "the game's window is gone ($(game_state))"
   if [ "${geometry%%x*}" = 192 ]; then
     timeout 10 import -window root -crop "$geometry" +repage "$work/$1.png" ||
@@ -163,6 +165,10 @@ case_first_frame() {
     expect_colours first "$wall" "$RED"
   done
   r=$(o_piece_row first)
+  if [ -n "${E2E_FIRST_FRAME:-}" ]; then
+    cp "$work/first.png" "$E2E_FIRST_FRAME"
+    echo "$r" >"$E2E_FIRST_FRAME.row"
+  fi
   for square in "80+$((r * 16))" "96+$((r * 16))" "80+$((r * 16 + 16))" "96+$((r * 16 + 16))"; do
     expect_colours first "15x15+$square" "$WHITE"
   done
@@ -174,6 +180,41 @@ case_first_frame() {
   expect_colours first "160x$((320 - r * 16 - 16))+16+$((r * 16 + 32))" "$BLACK"
   whites=$(convert "$work/first.png" -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]' info:)
   [ "$whites" = 900 ] || fail "expected four 15x15 squares, found $whites white pixels"
+}
+
+# The white cells of a screenshot, the falling piece's, as column,row pairs in reading order.
+piece_cells() {
+  convert "$work/$1.png" -sample '12x22!' -depth 8 txt:- |
+    awk -F'[,: ]+' 'NR > 1 && /#FFFFFF/ { printf "%s%d,%d", n++ ? " " : "", $1, $2 }'
+}
+
+# Waits until the piece's cells, as piece_cells gives them, match the awk condition $1 over the
+# columns c[1..4] and rows r[1..4]; $2 says what was awaited.
+wait_piece() {
+  for _ in $(seq 100); do
+    shot piece
+    cells=$(piece_cells piece)
+    echo "$cells" | awk -v RS=' ' -F, '{ c[NR] = $1; r[NR] = $2 } END { exit !(NR == 4 && ('"$1"')) }' && return
+    sleep 0.05
+  done
+  fail "the piece never $2 (last seen at $cells)"
+}
+
+# Clock 3 gives lying I pieces. Held Down drops the first into the bottom row long before gravity
+# would; held Left takes a piece to the left wall; held Up stands one up. Each is awaited in pieces
+# to come too, as an emulator's screenshots may be slower than a piece's fall.
+case_moves() {
+  start_game 3
+  press Down 1.2
+  shot dropped
+  expect_colours dropped "64x16+80+320" "$BLUE"
+  xdotool keydown Left
+  wait_piece 'c[1] == 1 && c[4] == 4 && r[1] == r[4]' "lay against the left wall"
+  xdotool keyup Left
+  xdotool keydown Up
+  wait_piece 'c[1] == c[4] && r[4] == r[1] + 3' "stood up"
+  xdotool keyup Up
+  quit_with_escape
 }
 
 # The replay tool's picture of the same state is the window's, pixel for pixel.
@@ -297,13 +338,17 @@ case_no_display() {
 # A stop signal at a random moment of play ends the game within a second, silently, by that signal.
 # No core is wanted from a quit signal here: its status says the same.
 case_stop_signals() {
+  case_signals_in_play
+  hangup_while_ignored
+}
+
+case_signals_in_play() {
   ulimit -c unlimited 2>/dev/null || true
   for sig in TERM INT HUP QUIT; do
     for _ in $(seq "${SIGNAL_ROUNDS:-5}"); do
       stop_during_play "$sig"
     done
   done
-  hangup_while_ignored
 }
 
 # Plays a moment, then sends the signal.

@@ -1,0 +1,95 @@
+#!/bin/sh
+# The portable Linux tarballs as players on other distributions get them. The programs need only
+# glibc's own libraries, at most at GLIBC_2.31, and X client libraries that every X11 desktop has,
+# as the programs themselves say (readelf -d, objdump -T). In clean chroots of Debian 11, 12, 13 and
+# unstable, with only an X server, xdotool, xwininfo, ImageMagick and desktop-file-utils added, the
+# x86-64 game plays (tests/chroot/play-portable), and so does the arm64 one in Debian 13 for arm64
+# under QEMU;
+# each first frame is the native build's picture of the same state, pixel for pixel: the native
+# replay tool's, which `make test` holds equal to the native game's window, for the same clock and the
+# row that the piece has reached when the screenshot is taken.
+# Usage: portable_test.sh BUILD-DIR, after `make portable`, the native build and
+# `scripts/setup arm64 autopkgtest`; commit first, as the chroots get the committed source.
+set -eu
+build=$(realpath -m "$1")
+out=$build/portable/test
+here=$(dirname "$0")
+PACKAGES=xvfb,xdotool,x11-utils,imagemagick,desktop-file-utils
+ALLOWED="libc.so.6 libm.so.6 libpthread.so.0 libdl.so.2 librt.so.1 libX11.so.6 libXext.so.6 libXcursor.so.1
+libXpm.so.4 libXxf86vm.so.1"
+GLIBC_MAX=2.31
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Fails, naming them, when the program $1 needs a library besides those allowed, or a glibc symbol
+# version above GLIBC_MAX; $2 is the objdump for its machine.
+check_needs() {
+  for lib in $(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+    echo "$ALLOWED" | tr ' ' '\n' | grep -qxF "$lib" ||
+      fail "$1 needs $lib, which is neither glibc's nor an X client library that every X11 desktop has"
+  done
+  newer=$("$2" -T "$1" | awk -v max="$GLIBC_MAX" '
+    function number(v, p) { split(v, p, "."); return p[1] * 1000000 + p[2] * 1000 + p[3] }
+    match($0, /GLIBC_[0-9.]+/) {
+      version = substr($0, RSTART + 6, RLENGTH - 6)
+      if (number(version) > number(max)) printf "%s%s@GLIBC_%s", n++ ? ", " : "", $NF, version
+    }')
+  [ -z "$newer" ] || fail "$1 needs glibc newer than $GLIBC_MAX: $newer"
+}
+
+# The check refuses the native build, which needs the system's Allegro and today's glibc.
+check_refuses_native() {
+  said=$( (check_needs "$build/blockwell" objdump) 2>&1) && fail "the check of needs passed the native build"
+  echo "$said" | grep -q 'needs liballeg' || fail "the check of needs missed the native build's Allegro: $said"
+  said=$( (ALLOWED="$ALLOWED liballeg.so.4.4" check_needs "$build/blockwell" objdump) 2>&1) &&
+    fail "the check of needs passed the native build's glibc"
+  echo "$said" | grep -q '@GLIBC_2\.3[2-9]' || fail "the check of needs named no newer glibc symbol: $said"
+}
+
+# The clock preloads, built in the Debian 11 chroot for each machine, where they fit every release.
+build_preloads() {
+  "$here/in-chroot" "$build/chroot/portable-build.tar" "$out/preload" "mkdir /check/out
+    gcc -shared -fPIC -O2 -o /check/out/fake_time-x86_64.so /check/source/tests/e2e/fake_time.c
+    aarch64-linux-gnu-gcc -shared -fPIC -O2 -o /check/out/fake_time-aarch64.so /check/source/tests/e2e/fake_time.c"
+}
+
+# Plays the tarball for machine $2 in a clean chroot of release $1 for Debian architecture $3, with
+# the signal case $4; its first frame is kept as $out/first-frame-NAME.png and compared with the
+# native one.
+play_in() {
+  name=portable-$1${3:+-$3}
+  "$here/make-chroot" ${3:+--arch "$3"} --include "$PACKAGES" --name "$name" "$1" "$build/chroot"
+  tarball=$(ls "$build"/portable/blockwell-*-linux-"$2".tar.gz)
+  start=$(date +%s)
+  COPY="$tarball $out/preload/out/fake_time-$2.so" "$here/in-chroot" "$build/chroot/$name.tar" "$out/$name" \
+    "play-portable /check/in/${tarball##*/} /check/in/fake_time-$2.so $4"
+  cp "$out/$name/out/first-frame.png" "$out/first-frame-$name.png"
+  printf 'clock 2\npiece 5 %s 0 0\nframe %s\n' "$(cat "$out/$name/out/first-frame.png.row")" "$out/native-$name.bmp" |
+    "$build/blockwell-replay"
+  differing=$("$here/e2e/differing-pixels" "$out/native-$name.bmp" "$out/first-frame-$name.png")
+  [ "$differing" = 0 ] || fail "$name: $differing pixels of the first frame differ from the native build's"
+  echo "ok: $name plays the $2 game, in $(($(date +%s) - start)) s"
+}
+
+rm -rf "$out"
+mkdir -p "$out"
+for arch in x86_64 aarch64; do
+  mkdir "$out/$arch"
+  tar -xzf "$build"/portable/blockwell-*-linux-$arch.tar.gz -C "$out/$arch" --strip-components=1
+done
+check_needs "$out/x86_64/blockwell" objdump
+check_needs "$out/aarch64/blockwell" aarch64-linux-gnu-objdump
+check_refuses_native
+echo "ok: the programs need only $(readelf -d "$out/x86_64/blockwell" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')"
+build_preloads
+for release in bullseye bookworm trixie sid; do
+  play_in "$release" x86_64 "" stop_signals
+done
+platform/arm64/register-qemu
+# Where QEMU runs the shell too, a signal that the shell ignores is not ignored in the programs it
+# starts, which the game would rightly keep: the case of a hang-up ignored at start is left out.
+play_in trixie aarch64 arm64 signals_in_play
+echo "ok: portable"
