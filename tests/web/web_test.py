@@ -556,10 +556,12 @@ def make_site(site, folder, head=""):
 PROBE = {"/probe.html": lambda: "<!doctype html><title>probe</title>"}
 
 
-# Whether the service worker is active, and whether a newer one waits; each asked of the page and
-# answered at the next call.
+# Whether the service worker is active, and whether a newer one waits (asking the browser again for
+# a new build after 5 s with none installing); each asked of the page and answered at the next call.
 SW_ACTIVE = "navigator.serviceWorker.ready.then(function () { window.swActive = true; }); return window.swActive === true;"
-SW_WAITING = """navigator.serviceWorker.getRegistration().then(function (r) { window.swWaiting = !!(r && r.waiting); });
+SW_WAITING = """navigator.serviceWorker.getRegistration().then(function (r) { window.swWaiting = !!(r && r.waiting);
+  window.swAsked = window.swAsked || Date.now();
+  if (r && !r.waiting && !r.installing && Date.now() - window.swAsked >= 5000) { window.swAsked = Date.now(); r.update(); } });
 return window.swWaiting === true;"""
 SW_SETTLED = """navigator.serviceWorker.getRegistration("/game/").then(function (r) { window.swSettled = !!(r && r.active && !r.waiting && !r.installing); });
 return window.swSettled === true;"""
@@ -597,7 +599,9 @@ def case_offline(b, base, replay, work):
         wait_for("the old build's first frame", lambda: piece_box(b))
         hold(b, "Escape", 0.2)
         wait_end(b, 5)
-        wait_for("the new build's service worker waiting", lambda: b.execute(SW_WAITING), 30)
+        # Firefox has at times let the visit's own request for a new build go unanswered, in two runs
+        # in a row on an idle machine; so the test asks again every 5 s while nothing installs.
+        wait_for("the new build's service worker waiting", lambda: b.execute(SW_WAITING), 60)
         b.fresh_tab()
         b.get(host + "/probe.html")
         wait_for("the new build's service worker taking over", lambda: b.execute(SW_SETTLED))
