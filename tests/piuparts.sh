@@ -18,9 +18,9 @@ tgz=$dir/$release.tgz
 # The chroot's own apt source is kept, as unstable's Release may be past its Valid-Until there.
 check=""
 [ "$release" != sid ] || check=--no-check-valid-until
+rm -f "$log"
 # From trixie on, apt's debconf leaves the folder where it unpacks packages' config scripts, which
 # bookworm's piuparts does not yet know to pass over.
-rm -f "$log"
 timeout 1800 piuparts --basetgz "$tgz" --distribution "$release" --keep-sources-list $check --tmpdir "$dir" \
   --ignore /var/cache/debconf/tmp.ci/ \
   --fail-if-inadequate --fail-on-broken-symlinks --pedantic-purge-test --log-file "$log" "$deb" >/dev/null 2>&1 ||
