@@ -10,6 +10,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "windowed_driver.h"
+
 // Seconds between two requests to map the window, and seconds the game waits for it at most.
 constexpr double REMAP_PERIOD = 0.25;
 constexpr double SHOW_LIMIT = 10;
@@ -71,8 +73,8 @@ static BITMAP *open_window(int w, int h, int v_w, int v_h, int color_depth) {
   return shown;
 }
 
-// The library's windowed X11 driver; its table entry leads to the driver the library starts.
-static GFX_DRIVER *windowed_driver() {
+// Its table entry leads to the driver the library starts.
+GFX_DRIVER *windowed_driver() {
   for (_DRIVER_INFO *d = _xwin_gfx_driver_list; d->driver; d++)
     if (d->id == GFX_XWINDOWS)
       return static_cast<GFX_DRIVER *>(d->driver);

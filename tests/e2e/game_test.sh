@@ -462,10 +462,23 @@ round_logout() {
   expect_lost_display_end "the logout"
 }
 
+# Openbox's settings, but for its name of a new desktop shown over the screen's middle for a second
+# and its drawn minimising, both of which hide the game's window for a moment.
+quiet_openbox_config() {
+  cat <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <theme><animateIconify>no</animateIconify></theme>
+  <desktops><number>2</number><popupTime>0</popupTime></desktops>
+</openbox_config>
+XML
+}
+
 # Starts openbox, its pid in wm, and waits until it handles new windows: it claims the screen a
 # moment before, and a window mapped in between is shown only once the game asks again.
 start_openbox() {
-  openbox >/dev/null 2>&1 &
+  quiet_openbox_config >"$work/rc.xml"
+  openbox --config-file "$work/rc.xml" >/dev/null 2>&1 &
   wm=$!
   timeout 10 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.05; done' ||
     fail "openbox never took the screen"
@@ -543,6 +556,167 @@ round_wm_race() {
     echo "the game ended with 1"
   fi
   kill "$wm"
+}
+
+# The window in the background under a window manager: each way a player sends it there holds the
+# game, its picture unchanged and its piece where it was; once back, the piece falls again and the
+# keys move it, to the left wall and then to the right one.
+case_hold() {
+  start_openbox
+  start_other_window
+  start_game 2
+  side=Left
+  for way in other_window minimised other_desktop; do
+    hold_by "$way"
+    resume_from "$way"
+    expect_play_goes_on "$way"
+  done
+  quit_with_escape
+  kill "$wm"
+}
+
+# Twenty quick changes of the focus, then the window in the background holds, and back it plays.
+case_hold_flicker() {
+  start_openbox
+  start_other_window
+  start_game 2
+  for _ in $(seq 10); do
+    xdotool windowactivate "$other" windowactivate "$wid"
+  done
+  side=Left
+  hold_by other_window
+  resume_from other_window
+  expect_play_goes_on "twenty changes of the focus"
+  quit_with_escape
+  kill "$wm"
+}
+
+# A stop signal ends a held game as it ends one in play: at once, silently, by that signal.
+case_hold_signals() {
+  ulimit -c 0
+  start_openbox
+  start_other_window
+  for sig in TERM INT HUP QUIT; do
+    start_game $((RANDOM % 7))
+    send_away other_window
+    sleep 0.3
+    kill -s "$sig" "$game"
+    wait_exit 1 "SIG$sig to the held game"
+    expect_signal_end "$sig"
+  done
+  kill "$wm"
+}
+
+# The X server killed, and a logout, while the game is held.
+case_hold_display_killed() {
+  play_rounds round_held_display_killed "${DISPLAY_ROUNDS:-3}"
+}
+
+case_hold_logout() {
+  play_rounds round_held_logout "${LOGOUT_ROUNDS:-3}"
+}
+
+round_held_display_killed() {
+  ulimit -c 0
+  start_held_game
+  kill -s "$(random_of KILL TERM)" "$XVFB_PID"
+  wait_exit 1 "the X server killed under the held game"
+  expect_lost_display_end "the X server killed while the game was held"
+}
+
+round_held_logout() {
+  ulimit -c 0
+  start_held_game
+  # shellcheck disable=SC2046 # the three pids, split
+  kill -s TERM $(shuf -e "$XVFB_PID" "$wm" "$game") 2>/dev/null || true
+  wait_exit 1 "a logout of the held game"
+  echo "the logout ended the held game with status $status"
+  [ "$status" = 143 ] && [ ! -s "$work/out" ] && return
+  expect_lost_display_end "the logout while the game was held"
+}
+
+# Openbox, another window and the game, sent to the background at a random moment of play.
+start_held_game() {
+  start_openbox
+  start_other_window
+  start_game $((RANDOM % 7))
+  sleep "0.$((RANDOM % 10))"
+  send_away "$(random_of other_window minimised other_desktop)"
+  sleep 0.3
+}
+
+# A second window, away from the game's, to take the focus; its id in other.
+start_other_window() {
+  xmessage -geometry +400+300 "another window" >/dev/null 2>&1 &
+  other=""
+  for _ in $(seq 200); do
+    other=$(xdotool search --onlyvisible --name '^xmessage$' 2>/dev/null | head -1) && [ -n "$other" ] && break
+    sleep 0.05
+  done
+  [ -n "$other" ] || fail "the other window was not shown within 10 s"
+}
+
+# Sends the game's window to the background in the way $1.
+send_away() {
+  case "$1" in
+    other_window) timeout 10 xdotool windowactivate --sync "$other" ;;
+    minimised) timeout 10 xdotool windowminimize --sync "$wid" ;;
+    other_desktop) show_desktop 1 ;;
+  esac || fail "the game's window was not sent away ($1) within 10 s"
+}
+
+# Shows the virtual desktop $1 and waits until the window manager says it is shown.
+show_desktop() {
+  xdotool set_desktop "$1"
+  for _ in $(seq 200); do
+    [ "$(xdotool get_desktop)" = "$1" ] && return
+    sleep 0.05
+  done
+  fail "desktop $1 not shown within 10 s"
+}
+
+# The game sent away in the way $1 and held there for 1.5 s, long enough for three rows of fall;
+# where its window stays in sight, its picture stays the same.
+hold_by() {
+  shot before
+  before=$(piece_cells before)
+  send_away "$1"
+  sleep 0.2
+  if [ "$1" = other_window ]; then
+    shot held
+    sleep 1.5
+    shot still
+    differing=$("$here/differing-pixels" "$work/held.png" "$work/still.png")
+    [ "$differing" = 0 ] || fail "held by $1: $differing pixels changed in 1.5 s"
+  else
+    sleep 1.5
+  fi
+}
+
+# Brings the window back from the way $1, and finds the piece, once drawn again, at most one row
+# below where it was before: the tick run on return may be a fall.
+resume_from() {
+  [ "$1" != other_desktop ] || show_desktop 0
+  timeout 10 xdotool windowactivate --sync "$wid" || fail "the game's window not back within 10 s ($1)"
+  wait_piece 'r[1] > 0' "was shown again after $1"
+  after=$cells
+  echo "$before|$after" | awk -F'|' '{
+    n = split($1, b, /[ ,]/); split($2, a, /[ ,]/)
+    for (i = 1; i <= n; i += 2) if (a[i] != b[i] || a[i + 1] - b[i + 1] > 1 || a[i + 1] < b[i + 1]) exit 1
+  }' || fail "held by $1, the piece moved from $before to $after"
+}
+
+# Play goes on: the held key $side takes the piece to its wall, and the next round uses the other.
+expect_play_goes_on() {
+  xdotool keydown "$side"
+  if [ "$side" = Left ]; then
+    wait_piece 'c[1] == 1' "reached the left wall after $1"
+    side=Right
+  else
+    wait_piece 'c[4] == 10' "reached the right wall after $1"
+    side=Left
+  fi
+  xdotool keyup Left keyup Right
 }
 
 # One of its arguments, at random.

@@ -1,0 +1,133 @@
+// The game held while its window is in the background. The library's X11 driver reports the focus
+// lost and regained through its display-switch callbacks but never holds the game itself, so the
+// pieces would fall on behind other windows and the loop would spin on a laptop's battery. Here the
+// game's thread stops at its next copy to the window until the focus is back; the clock advances it
+// missed are then dropped by the main loop as any others are.
+//
+// The library's input thread looks for events every millisecond and its timer thread wakes as
+// often as the game's fastest timer, so a held game rests only if both are quietened: the input
+// thread is parked and the game's thread waits on the X connection itself, and the timers are slowed
+// until play goes on. The retrace clock keeps advancing meanwhile.
+#include <allegro.h>
+#include <allegro/internal/aintern.h>
+#include <allegro/platform/aintunix.h>
+#include <xalleg.h>
+
+#include <atomic>
+#include <poll.h>
+
+#include "windowed_driver.h"
+#include "shell/signals.h"
+
+// How long a held game waits on the X connection before it looks for a stop signal again; a signal
+// usually cuts the wait short.
+constexpr int STOP_LOOK_MS = 100;
+// The period that every timer of the game's is slowed to while it is held.
+constexpr long HELD_TIMER_SPEED = SECS_TO_TIMER(1);
+
+// The screen's line selector; the bitmap keeps it untyped, as assembler builds call it otherwise.
+using WriteLine = uintptr_t (*)(BITMAP *bmp, int line);
+
+static BITMAP *(*library_open_window)(int w, int h, int v_w, int v_h, int color_depth);
+static WriteLine library_write_line;
+static std::atomic<bool> held{false};
+static long timer_speeds[MAX_TIMERS];
+
+// Called by whichever thread reads the input when the window loses the keyboard focus, and when a
+// grab, such as a screen locker's, takes the keys from it.
+static void hold_game() {
+  held.store(true);
+}
+
+// The top-level window under the pointer, which has the keys when the focus follows the pointer.
+static Window window_under_pointer() {
+  Window root, child = None;
+  int root_x, root_y, x, y;
+  unsigned int buttons;
+  XQueryPointer(_xwin.display, DefaultRootWindow(_xwin.display), &root, &child, &root_x, &root_y, &x, &y,
+                &buttons);
+  return child;
+}
+
+// True when the keys go to the game's window.
+static bool window_has_focus() {
+  Window focus;
+  int revert_to;
+  XGetInputFocus(_xwin.display, &focus, &revert_to);
+  if (focus == PointerRoot)
+    focus = window_under_pointer();
+  return focus == _xwin.wm_window || focus == _xwin.window;
+}
+
+// Called by whichever thread reads the input on every focus event that the library takes for a
+// return. Some are not: a minimised window is told of the pointer's focus while another window has
+// the keys. The focus is therefore asked for when its event is read, and the last event read decides.
+static void release_game() {
+  held.store(!window_has_focus());
+}
+
+// Slows every running timer to the held pace, remembering its own.
+static void slow_timers() {
+  for (int i = 0; i < MAX_TIMERS; i++) {
+    timer_speeds[i] = _timer_queue[i].proc ? _timer_queue[i].speed : 0;
+    if (timer_speeds[i] > 0 && timer_speeds[i] < HELD_TIMER_SPEED)
+      install_int_ex(_timer_queue[i].proc, HELD_TIMER_SPEED);
+  }
+}
+
+// Gives the slowed timers their own pace again.
+static void restore_timers() {
+  for (int i = 0; i < MAX_TIMERS; i++)
+    if (timer_speeds[i] > 0 && timer_speeds[i] < HELD_TIMER_SPEED && _timer_queue[i].proc)
+      install_int_ex(_timer_queue[i].proc, timer_speeds[i]);
+}
+
+// Sleeps until the X server sends something, a signal comes or the period ends.
+static void wait_for_x() {
+  if (XEventsQueued(_xwin.display, QueuedAlready) > 0)
+    return;
+  pollfd connection = {ConnectionNumber(_xwin.display), POLLIN, 0};
+  poll(&connection, 1, STOP_LOOK_MS);
+}
+
+// Reads the input on the game's thread, asleep between events, until the focus is back or a stop
+// signal has come. A lost connection ends the game inside the library's read, as in play.
+static void wait_for_focus() {
+  _unix_bg_man->disable_interrupts();
+  slow_timers();
+  while (held.load() && !stop_signal()) {
+    _xwin_handle_input();
+    if (held.load())
+      wait_for_x();
+  }
+  restore_timers();
+  _unix_bg_man->enable_interrupts();
+}
+
+// Every copy to the window selects its lines through here, before any pixel reaches the window.
+static uintptr_t write_line_in_focus(BITMAP *bmp, int line) {
+  if (held.load(std::memory_order_relaxed))
+    wait_for_focus();
+  return library_write_line(bmp, line);
+}
+
+// The windowed driver's start; once the window is open, its lines and the focus are watched.
+static BITMAP *open_held_window(int w, int h, int v_w, int v_h, int color_depth) {
+  BITMAP *shown = library_open_window(w, h, v_w, v_h, color_depth);
+  if (shown) {
+    library_write_line = reinterpret_cast<WriteLine>(shown->write_bank);
+    shown->write_bank = reinterpret_cast<void *>(write_line_in_focus);
+    set_display_switch_callback(SWITCH_OUT, hold_game);
+    set_display_switch_callback(SWITCH_IN, release_game);
+  }
+  return shown;
+}
+
+// Runs before main().
+__attribute__((constructor)) static void watch_focus() {
+  GFX_DRIVER *driver = windowed_driver();
+  if (!driver)
+    return;
+  library_open_window = driver->init;
+  driver->init = open_held_window;
+}
