@@ -32,7 +32,8 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 
 # Speed figures, in an X server of their own, on a screen that holds the window three times enlarged;
-# the tick rate also at the factors 2 and 3, which the desktop's Xft.dpi of 192 and 288 give.
+# the tick rate also at the factors 2 and 3, which the desktop's Xft.dpi of 192 and 288 give; the
+# processor time in play and held in the background.
 bench: build
 	$(TALL_SCREEN) $(XVFB) ./$(BUILD)/blockwell-bench
 	$(XVFB) ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell-retrace-rate ./$(BUILD)/blockwell
@@ -41,6 +42,7 @@ bench: build
 	    ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell-retrace-rate ./$(BUILD)/blockwell || exit 1; \
 	done
 	$(XVFB) ./$(BUILD)/blockwell-first-frame 20 ./$(BUILD)/blockwell
+	$(XVFB) bench/held-cpu ./$(BUILD)/blockwell
 
 # The Debian source and binary packages, in $(BUILD)/deb.
 package:
