@@ -45,7 +45,7 @@ bench: build
 # The Debian source and binary packages, in $(BUILD)/deb.
 package:
 	@scripts/setup package
-	@packaging/build-deb $(BUILD)/deb -Jauto
+	@packaging/build-deb --if-changed $(BUILD)/deb -Jauto
 
 package-test: build package
 	@scripts/setup autopkgtest
@@ -122,7 +122,7 @@ arm64-build:
 ARM64_PREFIX_MAP := -ffile-prefix-map=$(abspath $(ARM64))/sysroot/usr=/usr
 arm64: arm64-build
 	@$(ARM64_PKG_CONFIG) DEB_BUILD_OPTIONS=nocheck DEB_CFLAGS_APPEND=$(ARM64_PREFIX_MAP) \
-	  DEB_CXXFLAGS_APPEND=$(ARM64_PREFIX_MAP) packaging/build-deb $(ARM64)/deb -a arm64 -d -b -Jauto
+	  DEB_CXXFLAGS_APPEND=$(ARM64_PREFIX_MAP) packaging/build-deb --if-changed $(ARM64)/deb -a arm64 -d -b -Jauto
 
 # Every test on the arm64 build, under QEMU; then the arm64 package installed and its game played.
 test-arm64: arm64
