@@ -1,4 +1,5 @@
-# blockwell: make run plays, make test checks everything.
+# blockwell: make run plays; make test runs the tests of the native build; make help lists every
+# target, each with the `## ` line above its rule, and .ci/run runs every check.
 BUILD := build
 MAKEFLAGS += --no-print-directory
 XVFB := tests/e2e/with-xvfb
@@ -6,7 +7,7 @@ XVFB := tests/e2e/with-xvfb
 TALL_SCREEN := XVFB_SCREEN=1280x1200x24
 NEEDS := all
 
-.PHONY: all build run test setup bench package package-test check-hard fuzz demo screenshot clean
+.PHONY: help all build run test setup bench package package-test check-hard fuzz demo screenshot clean
 .PHONY: windows test-windows bench-windows
 .PHONY: arm64 arm64-build test-arm64 bench-arm64 release release-test
 .PHONY: web run-web test-web bench-web test-debian test-setup test-newcomer-web portable test-portable
@@ -15,22 +16,36 @@ ARM64 := $(BUILD)/arm64
 # The arm64 Allegro development files live in a folder of their own, found by the arm64 pkg-config.
 ARM64_PKG_CONFIG := PKG_CONFIG_PATH=$(CURDIR)/$(ARM64)/sysroot/usr/lib/aarch64-linux-gnu/pkgconfig
 
+## Builds the game, its tools and tests (the default).
 all: build
 
+## Lists the targets, each with the line above its rule that starts with "## ".
+help:
+	@echo "make TARGET, where TARGET is one of:"
+	@awk '/^## / { line = substr($$0, 4); next } /^#/ { next } \
+	  /^[a-z0-9-]+:/ && line != "" { printf "  %-18s %s\n", substr($$0, 1, index($$0, ":") - 1), line } \
+	  { line = "" }' $(firstword $(MAKEFILE_LIST))
+	@echo ".ci/run runs, in turn:" $$(sed -n 's/^make //p' .ci/run) | fold -s -w 100
+
+## Installs with apt what the build and tests need (NEEDS=GROUP for another group).
 setup:
 	@scripts/setup $(NEEDS)
 
+## Builds the game, the replay tool, the tests and the benchmarks in build/.
 build: setup
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLOCKWELL_TESTS=$(if $(filter play,$(NEEDS)),OFF,ON) >/dev/null
 	@cmake --build $(BUILD) -j2
 
+## Installs what playing needs, builds the game and plays it.
 run: NEEDS := play
 run: build
 	./$(BUILD)/blockwell
 
+## The native build's unit, property, replay and script tests, and the game in Xvfb.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 
+## Speed figures in Xvfb: frame, tick rate at the factors 1, 2 and 3, first frame.
 # Speed figures, in an X server of their own, on a screen that holds the window three times enlarged;
 # the tick rate also at the factors 2 and 3, which the desktop's Xft.dpi of 192 and 288 give; the
 # processor time in play and held in the background.
@@ -44,15 +59,17 @@ bench: build
 	$(XVFB) ./$(BUILD)/blockwell-first-frame 20 ./$(BUILD)/blockwell
 	$(XVFB) bench/held-cpu ./$(BUILD)/blockwell
 
-# The Debian source and binary packages, in $(BUILD)/deb.
+## The Debian source and binary packages, in build/deb; kept while up to date.
 package:
 	@scripts/setup package
-	@packaging/build-deb $(BUILD)/deb -Jauto
+	@packaging/build-deb --if-changed $(BUILD)/deb -Jauto
 
+## The package: reproducible, lintian, validators, installed and played, autopkgtest.
 package-test: build package
 	@scripts/setup autopkgtest
 	tests/package_test.sh $(BUILD)
 
+## The source on trixie and sid, piuparts on bookworm to sid, in clean chroots.
 # The source on trixie and sid, in clean chroots: the package builds and passes lintian and its
 # autopkgtest, both compilers build without a warning, and a newcomer's make test passes; piuparts
 # installs and purges the packages of bookworm, trixie and sid cleanly.
@@ -60,22 +77,24 @@ test-debian: package
 	@scripts/setup package autopkgtest
 	tests/debian_test.sh $(BUILD)
 
-# Every group of set-up resolves on bookworm, trixie and sid, dry-run in clean chroots.
+## Every group of set-up resolves on bookworm, trixie and sid, dry-run in clean chroots.
 test-setup:
 	@scripts/setup autopkgtest
 	tests/setup_releases_test.sh $(BUILD)
 
+## The tests under ASan and UBSan, the replay tool under valgrind, and cppcheck.
 check-hard: build
 	tests/hard/check-hard
 
+## Fuzzes the replay tool's script reader with libFuzzer for 60 seconds.
 fuzz: setup
 	tests/fuzz/run-fuzz 60
 
-# The README's animation, drawn by the replay tool from a scripted game.
+## Redraws the README's animation, docs/demo.gif, from a scripted game.
 demo: build
 	tools/make-demo ./$(BUILD)/blockwell-replay docs/demo.replay docs/demo.gif
 
-# The README's picture, drawn by the replay tool from a scripted position.
+## Redraws the README's picture, docs/screenshot.png, from a scripted position.
 screenshot: build
 	./$(BUILD)/blockwell-replay < docs/screenshot.replay
 	convert docs/screenshot.bmp -strip docs/screenshot.png
@@ -89,6 +108,7 @@ EPOCH := $(shell git log -1 --format=%ct)
 WIN := $(BUILD)/windows
 WINE := tests/e2e/with-wine $(WIN)/prefix
 
+## The Windows zip and installer, cross-built, in build/windows.
 windows: build
 	@scripts/setup windows
 	@platform/windows/build-allegro $(WIN)/allegro
@@ -98,17 +118,18 @@ windows: build
 	@SOURCE_DATE_EPOCH=$(EPOCH) cmake --build $(WIN) -j2
 	@ls $(WIN)/blockwell-*-win64.zip $(WIN)/blockwell-*-win64-setup.exe
 
+## The Windows files under Wine: the game, replay tool, installer and icons.
 # The Windows files played under Wine, with the Linux build's tools to compare with, on a screen
 # tall enough for a window twice the picture's size.
 test-windows: build windows
 	$(TALL_SCREEN) $(XVFB) $(WINE) tests/windows_test.sh $(BUILD)
 
-# The game's speed under Wine.
+## The game's tick rate under Wine.
 bench-windows: build windows
 	$(XVFB) $(WINE) ./$(BUILD)/blockwell-tick-rate "timeout 60 wine $(WIN)/blockwell-retrace-rate.exe" \
 	  timeout 60 wine $(WIN)/blockwell.exe
 
-# The game, replay tool, tests and benchmarks for arm64, cross-built; they run under QEMU.
+## The game, tools, tests and benchmarks cross-built for arm64, in build/arm64.
 arm64-build:
 	@scripts/setup all package arm64
 	@platform/arm64/prepare $(ARM64)/sysroot
@@ -122,15 +143,17 @@ arm64-build:
 # mapped to the system's in the debug information, which would otherwise differ from one checkout
 # to another.
 ARM64_PREFIX_MAP := -ffile-prefix-map=$(abspath $(ARM64))/sysroot/usr=/usr
+## The arm64 build and its Debian package, in build/arm64/deb.
 arm64: arm64-build
 	@$(ARM64_PKG_CONFIG) DEB_BUILD_OPTIONS=nocheck DEB_CFLAGS_APPEND=$(ARM64_PREFIX_MAP) \
-	  DEB_CXXFLAGS_APPEND=$(ARM64_PREFIX_MAP) packaging/build-deb $(ARM64)/deb -a arm64 -d -b -Jauto
+	  DEB_CXXFLAGS_APPEND=$(ARM64_PREFIX_MAP) packaging/build-deb --if-changed $(ARM64)/deb -a arm64 -d -b -Jauto
 
-# Every test on the arm64 build, under QEMU; then the arm64 package installed and its game played.
+## Every test on the arm64 build under QEMU; the arm64 package installed and played.
 test-arm64: arm64
 	ctest --test-dir $(ARM64) --output-on-failure -j2
 	tests/installed_test.sh $(ARM64)/deb/blockwell_*_arm64.deb $(ARM64)
 
+## The arm64 game's tick rate under QEMU.
 bench-arm64: arm64-build
 	$(XVFB) ./$(ARM64)/blockwell-tick-rate ./$(ARM64)/blockwell-retrace-rate ./$(ARM64)/blockwell
 
@@ -140,6 +163,7 @@ WEB := $(BUILD)/web
 WEB_CMAKE := $(BUILD)/web-cmake
 web run-web test-web bench-web: export NODE_PATH := /usr/share/nodejs
 
+## The web site and its zip, built with Emscripten, in build/web.
 web: build
 	@scripts/setup web
 	@platform/web/build-allegro $(BUILD)/web-allegro
@@ -150,22 +174,24 @@ web: build
 	@SOURCE_DATE_EPOCH=$(EPOCH) cmake --build $(WEB_CMAKE) -j2 --target web_files
 	@ls $(WEB)/blockwell-*-web.zip
 
-# Serves the site on 127.0.0.1 for an hour at most; PORT chooses the port.
+## Serves the web site on 127.0.0.1:8000 for an hour at most; PORT chooses the port.
 run-web: web
 	@platform/web/serve.py $(WEB) $(or $(PORT),8000) 3600
 
-# The game's end-to-end cases in the three browser engines; Firefox and WebKitGTK in an X server.
+## The game's end-to-end cases in Chromium, Firefox ESR and WebKitGTK.
 test-web: build web
 	/usr/bin/python3 tests/web/web_test.py chromium $(WEB) $(BUILD)/blockwell-replay
 	$(XVFB) /usr/bin/python3 tests/web/web_test.py firefox $(WEB) $(BUILD)/blockwell-replay
 	$(XVFB) /usr/bin/python3 tests/web/web_test.py webkit $(WEB) $(BUILD)/blockwell-replay
 
+## A fresh clone's make test-web in a clean bookworm chroot that has only make and git.
 # A newcomer's make test-web, from a fresh clone in a clean bookworm chroot with only make and git:
 # the set-up installs the rest, and the three browsers play.
 test-newcomer-web:
 	@scripts/setup autopkgtest
 	tests/newcomer_test.sh $(BUILD) bookworm test-web
 
+## The web build's CPU time, pace, weight and start, in headless Chromium.
 # The web build's CPU time and pictures a second beside an empty page's, pace, weight and start, in
 # headless Chromium.
 bench-web: web
@@ -173,12 +199,14 @@ bench-web: web
 
 # The portable Linux tarballs, for x86-64 and arm64, built in a Debian 11 chroot, in $(BUILD)/portable;
 # built from the committed source, so commit first.
+## The portable Linux tarballs for x86-64 and arm64, in build/portable; commit first.
 portable:
 	@scripts/setup autopkgtest
 	@SOURCE_DATE_EPOCH=$(EPOCH) packaging/build-portable $(BUILD)
 
 # What the portable programs need, and the x86-64 game played in clean chroots of Debian 11 to
 # unstable, the arm64 one in Debian 13 for arm64 under QEMU.
+## The portable tarballs' needs; their game played in Debian 11 to unstable chroots.
 test-portable: build portable
 	@scripts/setup arm64 autopkgtest
 	tests/portable_test.sh $(BUILD)
@@ -190,13 +218,16 @@ RELEASE_FILES := $(BUILD)/deb/blockwell_*.orig.tar.xz $(BUILD)/deb/blockwell_*.d
   $(WIN)/blockwell-*-win64.zip $(WIN)/blockwell-*-win64-setup.exe $(WEB)/blockwell-*-web.zip \
   $(BUILD)/portable/blockwell-*-linux-x86_64.tar.gz $(BUILD)/portable/blockwell-*-linux-aarch64.tar.gz
 
+## Every file of a release, with SHA256SUMS, in build/release.
 release: package arm64 windows web portable
 	@packaging/make-release $(BUILD)/release $(RELEASE_FILES)
 
+## A second release, built in another clone, gives the same files.
 # A second release, built in another clone, at another path, later, with another umask and time
 # zone, gives the same files.
 release-test: release
 	tests/release_test.sh $(BUILD)
 
+## Removes every build.
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz
