@@ -39,17 +39,21 @@ launch_game() {
   game=$!
 }
 
+# The id of a shown window named exactly $1, awaited for $2 s at most; nothing if none came.
+shown_window() {
+  for _ in $(seq $(($2 * 20))); do
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 | grep . && return
+    sleep 0.05
+  done
+}
+
 # Starts the game with the clock at $1 seconds and waits for its window.
 # Only a window already shown can take the focus, so the wait is for a visible one; a slow start,
 # as under Wine or QEMU, may take seconds.
 start_game() {
   set_clock "$1"
   launch_game
-  wid=""
-  for _ in $(seq 300); do
-    wid=$(xdotool search --onlyvisible --name '^blockwell$' 2>/dev/null | head -1) && [ -n "$wid" ] && break
-    sleep 0.05
-  done
+  wid=$(shown_window blockwell 15)
   [ -n "$wid" ] || fail "no visible game window within 15 s"
   timeout 10 xdotool windowfocus --sync "$wid" || fail "the game window never took the focus"
   # Under Wine the keys reach the game only while the pointer is over its window.
@@ -648,11 +652,7 @@ start_held_game() {
 # A second window, away from the game's, to take the focus; its id in other.
 start_other_window() {
   xmessage -geometry +400+300 "another window" >/dev/null 2>&1 &
-  other=""
-  for _ in $(seq 200); do
-    other=$(xdotool search --onlyvisible --name '^xmessage$' 2>/dev/null | head -1) && [ -n "$other" ] && break
-    sleep 0.05
-  done
+  other=$(shown_window xmessage 10)
   [ -n "$other" ] || fail "the other window was not shown within 10 s"
 }
 
