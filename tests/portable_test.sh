@@ -1,7 +1,8 @@
 #!/bin/sh
 # The portable Linux tarballs as players on other distributions get them. The programs need only
-# glibc's own libraries, at most at GLIBC_2.31, and X client libraries that every X11 desktop has,
-# as the programs themselves say (readelf -d, objdump -T). In clean chroots of Debian 11, 12, 13 and
+# glibc's own libraries, at most at GLIBC_2.31, and of the X client libraries libX11 and libXext alone,
+# as the programs themselves say (readelf -d, objdump -T), and are hardened as Debian's programs are
+# (hardening-check, and the control-flow protection's instructions). In clean chroots of Debian 11, 12, 13 and
 # unstable, with only an X server, xdotool, xwininfo, ImageMagick and desktop-file-utils added, the
 # x86-64 game plays (tests/chroot/play-portable), and so does the arm64 one in Debian 13 for arm64
 # under QEMU;
@@ -15,8 +16,7 @@ build=$(realpath -m "$1")
 out=$build/portable/test
 here=$(dirname "$0")
 PACKAGES=xvfb,xdotool,x11-utils,imagemagick,desktop-file-utils
-ALLOWED="libc.so.6 libm.so.6 libpthread.so.0 libdl.so.2 librt.so.1 libX11.so.6 libXext.so.6 libXcursor.so.1
-libXpm.so.4 libXxf86vm.so.1"
+ALLOWED="libc.so.6 libm.so.6 libpthread.so.0 libdl.so.2 librt.so.1 libX11.so.6 libXext.so.6"
 GLIBC_MAX=2.31
 
 fail() {
@@ -29,7 +29,7 @@ fail() {
 check_needs() {
   for lib in $(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
     echo "$ALLOWED" | tr ' ' '\n' | grep -qxF "$lib" ||
-      fail "$1 needs $lib, which is neither glibc's nor an X client library that every X11 desktop has"
+      fail "$1 needs $lib, which is none of glibc's libraries, libX11 or libXext"
   done
   newer=$("$2" -T "$1" | awk -v max="$GLIBC_MAX" '
     function number(v, p) { split(v, p, "."); return p[1] * 1000000 + p[2] * 1000 + p[3] }
@@ -40,13 +40,27 @@ check_needs() {
   [ -z "$newer" ] || fail "$1 needs glibc newer than $GLIBC_MAX: $newer"
 }
 
-# The check refuses the native build, which needs the system's Allegro and today's glibc.
+# Fails, with hardening-check's report, when the program $1 lacks any of Debian's hardening, or has
+# none of the instruction $3 that its machine's control-flow protection puts into the code, as objdump
+# $2 reads it. hardening-check knows only x86-64's mark of that protection, which the linker sets only
+# when every object linked has it, and Debian 11's glibc start files do not: so the instructions tell.
+check_hardening() {
+  command -v hardening-check >/dev/null || fail "no hardening-check: scripts/setup autopkgtest installs it"
+  report=$(hardening-check --nocfprotection "$1" 2>/dev/null) || fail "hardening-check refuses $1: $report"
+  echo "$report"
+  "$2" -d "$1" | grep -qw "$3" || fail "$1 has no control-flow protection: no $3 in its code"
+}
+
+# The checks refuse the native build, which needs the system's Allegro and today's glibc, and is not
+# hardened.
 check_refuses_native() {
   said=$( (check_needs "$build/blockwell" objdump) 2>&1) && fail "the check of needs passed the native build"
   echo "$said" | grep -q 'needs liballeg' || fail "the check of needs missed the native build's Allegro: $said"
   said=$( (ALLOWED="$ALLOWED liballeg.so.4.4" check_needs "$build/blockwell" objdump) 2>&1) &&
     fail "the check of needs passed the native build's glibc"
   echo "$said" | grep -q '@GLIBC_2\.3[2-9]' || fail "the check of needs named no newer glibc symbol: $said"
+  said=$( (check_hardening "$build/blockwell" objdump endbr64) 2>&1) && fail "the hardening check passed the native build"
+  echo "$said" | grep -q ': no, ' || fail "the hardening check named no missing hardening: $said"
 }
 
 # The clock preloads, built in the Debian 11 chroot for each machine, where they fit every release.
@@ -82,6 +96,8 @@ for arch in x86_64 aarch64; do
 done
 check_needs "$out/x86_64/blockwell" objdump
 check_needs "$out/aarch64/blockwell" aarch64-linux-gnu-objdump
+check_hardening "$out/x86_64/blockwell" objdump endbr64
+check_hardening "$out/aarch64/blockwell" aarch64-linux-gnu-objdump paciasp
 check_refuses_native
 echo "ok: the programs need only $(readelf -d "$out/x86_64/blockwell" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')"
 build_preloads
