@@ -1,7 +1,8 @@
 #!/bin/sh
 # The portable Linux tarballs as players on other distributions get them. The programs need only
-# glibc's own libraries, at most at GLIBC_2.31, and X client libraries that every X11 desktop has,
-# as the programs themselves say (readelf -d, objdump -T). In clean chroots of Debian 11, 12, 13 and
+# glibc's own libraries, at most at GLIBC_2.31, and of the X client libraries libX11 and libXext alone,
+# as the programs themselves say (readelf -d, objdump -T), and are hardened as Debian's programs are
+# (hardening-check, and the control-flow protection's instructions). In clean chroots of Debian 11, 12, 13 and
 # unstable, with only an X server, xdotool, xwininfo, ImageMagick and desktop-file-utils added, the
 # x86-64 game plays (tests/chroot/play-portable), and so does the arm64 one in Debian 13 for arm64
 # under QEMU;
@@ -15,9 +16,13 @@ build=$(realpath -m "$1")
 out=$build/portable/test
 here=$(dirname "$0")
 PACKAGES=xvfb,xdotool,x11-utils,imagemagick,desktop-file-utils
-ALLOWED="libc.so.6 libm.so.6 libpthread.so.0 libdl.so.2 librt.so.1 libX11.so.6 libXext.so.6 libXcursor.so.1
-libXpm.so.4 libXxf86vm.so.1"
+# glibc's libraries, its dynamic loader among them (arm64's keeps the stack protector's guard), and X's.
+ALLOWED="libc.so.6 libm.so.6 libpthread.so.0 libdl.so.2 librt.so.1 ld-linux-x86-64.so.2 ld-linux-aarch64.so.1
+libX11.so.6 libXext.so.6"
 GLIBC_MAX=2.31
+# The stack probes of stack clash protection, as objdump reads them on each machine.
+# shellcheck disable=SC2016 # patterns of grep -E
+X86_64_PROBE='orq[[:space:]]+\$0x0,\(%rsp\)' AARCH64_PROBE='str[[:space:]]+xzr, \[sp, #1024\]'
 
 fail() {
   echo "FAIL: $*" >&2
@@ -29,7 +34,7 @@ fail() {
 check_needs() {
   for lib in $(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
     echo "$ALLOWED" | tr ' ' '\n' | grep -qxF "$lib" ||
-      fail "$1 needs $lib, which is neither glibc's nor an X client library that every X11 desktop has"
+      fail "$1 needs $lib, which is none of glibc's libraries, libX11 or libXext"
   done
   newer=$("$2" -T "$1" | awk -v max="$GLIBC_MAX" '
     function number(v, p) { split(v, p, "."); return p[1] * 1000000 + p[2] * 1000 + p[3] }
@@ -40,13 +45,31 @@ check_needs() {
   [ -z "$newer" ] || fail "$1 needs glibc newer than $GLIBC_MAX: $newer"
 }
 
-# The check refuses the native build, which needs the system's Allegro and today's glibc.
+# Fails, with hardening-check's report, when the program $1 lacks any of Debian's hardening. Two it
+# cannot tell: control-flow protection, of which it reads x86-64's mark alone, which the linker sets only
+# when every object linked has it, and Debian 11's glibc start files do not; and stack clash protection,
+# of which it knows one form of probe loop. So the code, as objdump $2 reads it, must hold the
+# control-flow protection's instruction $3 and the stack probe that the pattern $4 finds.
+check_hardening() {
+  command -v hardening-check >/dev/null || fail "no hardening-check: scripts/setup autopkgtest installs it"
+  report=$(hardening-check --nocfprotection "$1" 2>/dev/null) || fail "hardening-check refuses $1: $report"
+  echo "$report"
+  code=$("$2" -d --no-show-raw-insn "$1")
+  echo "$code" | grep -qw "$3" || fail "$1 has no control-flow protection: no $3 in its code"
+  echo "$code" | grep -qE "$4" || fail "$1 has no stack clash protection: no stack probe ($4) in its code"
+}
+
+# The checks refuse the native build, which needs the system's Allegro and today's glibc, and is not
+# hardened.
 check_refuses_native() {
   said=$( (check_needs "$build/blockwell" objdump) 2>&1) && fail "the check of needs passed the native build"
   echo "$said" | grep -q 'needs liballeg' || fail "the check of needs missed the native build's Allegro: $said"
   said=$( (ALLOWED="$ALLOWED liballeg.so.4.4" check_needs "$build/blockwell" objdump) 2>&1) &&
     fail "the check of needs passed the native build's glibc"
   echo "$said" | grep -q '@GLIBC_2\.3[2-9]' || fail "the check of needs named no newer glibc symbol: $said"
+  said=$( (check_hardening "$build/blockwell" objdump endbr64 "$X86_64_PROBE") 2>&1) &&
+    fail "the hardening check passed the native build"
+  echo "$said" | grep -q ': no, ' || fail "the hardening check named no missing hardening: $said"
 }
 
 # The clock preloads, built in the Debian 11 chroot for each machine, where they fit every release.
@@ -82,8 +105,12 @@ for arch in x86_64 aarch64; do
 done
 check_needs "$out/x86_64/blockwell" objdump
 check_needs "$out/aarch64/blockwell" aarch64-linux-gnu-objdump
+check_hardening "$out/x86_64/blockwell" objdump endbr64 "$X86_64_PROBE"
+check_hardening "$out/aarch64/blockwell" aarch64-linux-gnu-objdump paciasp "$AARCH64_PROBE"
 check_refuses_native
-echo "ok: the programs need only $(readelf -d "$out/x86_64/blockwell" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')"
+for arch in x86_64 aarch64; do
+  echo "ok: the $arch program needs only $(readelf -d "$out/$arch/blockwell" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')"
+done
 build_preloads
 for release in bullseye bookworm trixie sid; do
   play_in "$release" x86_64 "" stop_signals
