@@ -4,8 +4,8 @@
 # as the programs themselves say (readelf -d, objdump -T), and are hardened as Debian's programs are
 # (hardening-check, and the control-flow protection's instructions). In clean chroots of Debian 11, 12, 13 and
 # unstable, with only an X server, xdotool, xwininfo, ImageMagick and desktop-file-utils added, the
-# x86-64 game plays (tests/chroot/play-portable), and so does the arm64 one in Debian 13 for arm64
-# under QEMU;
+# x86-64 game plays (tests/chroot/play-portable), and in Debian 13, with openbox too, it is held in
+# the background; so does the arm64 one in Debian 13 for arm64 under QEMU;
 # each first frame is the native build's picture of the same state, pixel for pixel: the native
 # replay tool's, which `make test` holds equal to the native game's window, for the same clock and the
 # row that the piece has reached when the screenshot is taken.
@@ -80,15 +80,17 @@ build_preloads() {
 }
 
 # Plays the tarball for machine $2 in a clean chroot of release $1 for Debian architecture $3, with
-# the signal case $4; its first frame is kept as $out/first-frame-NAME.png and compared with the
+# the further cases $4; its first frame is kept as $out/first-frame-NAME.png and compared with the
 # native one.
 play_in() {
   name=portable-$1${3:+-$3}
-  "$here/make-chroot" ${3:+--arch "$3"} --include "$PACKAGES" --name "$name" "$1" "$build/chroot"
+  packages=$PACKAGES
+  case "$4" in *hold*) packages=$PACKAGES,openbox ;; esac
+  "$here/make-chroot" ${3:+--arch "$3"} --include "$packages" --name "$name" "$1" "$build/chroot"
   tarball=$(ls "$build"/portable/blockwell-*-linux-"$2".tar.gz)
   start=$(date +%s)
   COPY="$tarball $out/preload/out/fake_time-$2.so" "$here/in-chroot" "$build/chroot/$name.tar" "$out/$name" \
-    "play-portable /check/in/${tarball##*/} /check/in/fake_time-$2.so $4"
+    "play-portable /check/in/${tarball##*/} /check/in/fake_time-$2.so '$4'"
   cp "$out/$name/out/first-frame.png" "$out/first-frame-$name.png"
   printf 'clock 2\npiece 5 %s 0 0\nframe %s\n' "$(cat "$out/$name/out/first-frame.png.row")" "$out/native-$name.bmp" |
     "$build/blockwell-replay"
@@ -112,9 +114,10 @@ for arch in x86_64 aarch64; do
   echo "ok: the $arch program needs only $(readelf -d "$out/$arch/blockwell" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')"
 done
 build_preloads
-for release in bullseye bookworm trixie sid; do
+for release in bullseye bookworm sid; do
   play_in "$release" x86_64 "" stop_signals
 done
+play_in trixie x86_64 "" "stop_signals hold"
 platform/arm64/register-qemu
 # Where QEMU runs the shell too, a signal that the shell ignores is not ignored in the programs it
 # starts, which the game would rightly keep: the case of a hang-up ignored at start is left out.
