@@ -7,8 +7,9 @@
 set -euo pipefail
 
 # Left out: no_display, for a Windows program started without a display would spoil the prefix,
-# and stop_signals, for Unix signals are no part of the Windows game.
-GAME_CASES="window first_frame same_picture drop_locks rows_removed game_over"
+# and stop_signals, for Unix signals are no part of the Windows game. The hold in the background,
+# the library's own on Windows, comes last, as it starts and stops a window manager.
+GAME_CASES="window first_frame same_picture drop_locks rows_removed game_over hold"
 VERSION=$(sed -n 's/^project(blockwell VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 # The system DPI that Wine's LogPixels sets, the screen (the test's, "-", or one of its own) and the
 # window's factor. The short screen holds only the factor 1, which at 240 DPI is narrower than the

@@ -676,7 +676,8 @@ show_desktop() {
 }
 
 # The game sent away in the way $1 and held there for 1.5 s, long enough for three rows of fall;
-# where its window stays in sight, its picture stays the same.
+# where its window stays in sight, its picture stays the same, and the piece's place is taken from
+# the held picture rather than from the one before, which a slow start of the hold may have left.
 hold_by() {
   shot before
   before=$(piece_cells before)
@@ -684,6 +685,7 @@ hold_by() {
   sleep 0.2
   if [ "$1" = other_window ]; then
     shot held
+    before=$(piece_cells held)
     sleep 1.5
     shot still
     differing=$("$here/differing-pixels" "$work/held.png" "$work/still.png")
