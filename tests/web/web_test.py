@@ -723,7 +723,13 @@ LAYOUT_SHIFT = """return new Promise(function (done) {
 });"""
 
 
-# Nothing on the page moves once shown, from the load to the game in play, on every screen.
+# Where the well and the listed keys are, as [left, top] in CSS pixels.
+PLACES = """return ["canvas", "keys"].map(function (id) {
+  var r = document.getElementById(id).getBoundingClientRect(); return [r.left, r.top]; });"""
+
+
+# Nothing on the page moves once shown, from the load to the game in play, as the browser's layout
+# shifts tell, nor when the game ends, on every screen.
 def case_no_layout_shift(b, base, replay, work):
     faults = []
     try:
@@ -734,7 +740,13 @@ def case_no_layout_shift(b, base, replay, work):
             time.sleep(0.5)
             shift = b.execute(LAYOUT_SHIFT)
             if shift:
-                faults.append("%dx%d at %g: a layout shift of %.3f" % (width, height, ratio, shift))
+                faults.append("%dx%d at %g: a layout shift of %g" % (width, height, ratio, shift))
+            places = b.execute(PLACES)
+            hold(b, "Escape", 0.2)
+            wait_end(b, 5)
+            if b.execute(PLACES) != places:
+                faults.append("%dx%d at %g: the well and the keys at %s in play, at %s after the game"
+                              % (width, height, ratio, places, b.execute(PLACES)))
     finally:
         b.end_emulation()
     if faults:
