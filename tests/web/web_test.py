@@ -674,7 +674,8 @@ def case_pad_back_and_start(b, base, replay, work):
         pad(b, 0, [BACK])
         wait_end(b, 5)
         pad(b, 0)
-        pad(b, 0, [again])
+        # Not waiting for the frames: the page reloads under them, which WebKitGTK reports as an error.
+        b.execute("testPads.set(0, [arguments[0]], []);", again)
         wait_for("a new game by button %d" % again, lambda: status(b) is None and piece_box(b), 10)
         wait_for("the new game's piece falling", lambda: piece_box(b)[1] > 16, 5)
 
