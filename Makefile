@@ -178,11 +178,20 @@ web: build
 run-web: web
 	@platform/web/serve.py $(WEB) $(or $(PORT),8000) 3600
 
-## The game's end-to-end cases in Chromium, Firefox ESR and WebKitGTK.
-test-web: build web
+# Lighthouse, at the version that tests/web's lock file pins, from the npm registry into $(LIGHTHOUSE).
+LIGHTHOUSE := $(BUILD)/lighthouse
+$(LIGHTHOUSE)/node_modules/.package-lock.json: tests/web/package.json tests/web/package-lock.json
+	@scripts/setup web
+	@mkdir -p $(LIGHTHOUSE)
+	@cp tests/web/package.json tests/web/package-lock.json $(LIGHTHOUSE)/
+	@cd $(LIGHTHOUSE) && timeout 600 npm ci --no-audit --no-fund --loglevel=error
+
+## The game's end-to-end cases in Chromium, Firefox ESR and WebKitGTK; then Lighthouse's audit of the page.
+test-web: build web $(LIGHTHOUSE)/node_modules/.package-lock.json
 	/usr/bin/python3 tests/web/web_test.py chromium $(WEB) $(BUILD)/blockwell-replay
 	$(XVFB) /usr/bin/python3 tests/web/web_test.py firefox $(WEB) $(BUILD)/blockwell-replay
 	$(XVFB) /usr/bin/python3 tests/web/web_test.py webkit $(WEB) $(BUILD)/blockwell-replay
+	/usr/bin/python3 tests/web/lighthouse_test.py $(WEB) $(LIGHTHOUSE)
 
 ## A fresh clone's make test-web in a clean bookworm chroot that has only make and git.
 # A newcomer's make test-web, from a fresh clone in a clean bookworm chroot with only make and git:

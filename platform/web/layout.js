@@ -25,6 +25,7 @@
   }
 
   fit();
+  main.classList.add("sized");
   window.addEventListener("resize", fit);
   window.addEventListener("orientationchange", fit);
 })();

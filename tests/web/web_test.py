@@ -536,6 +536,224 @@ def case_installable(b, base, replay, work):
         raise Failure("the manifest served as %s" % kind)
 
 
+# Test page only, before the page's own scripts: navigator.getGamepads() gives the test's pads, in the
+# standard mapping, which testPads.plug(i), testPads.unplug(i) and testPads.set(i, buttons, axes) change,
+# telling the page of each pad plugged in or unplugged as a browser does; set's promise is kept two
+# frames later, once the page has looked at the pads.
+PAD_HOOK = """<script>
+"use strict";
+(function () {
+  var pads = [null, null, null, null];
+  function pad(index) {
+    var buttons = [];
+    for (var i = 0; i < 17; i++) buttons.push({ pressed: false, touched: false, value: 0 });
+    return { index: index, id: "test pad", connected: true, mapping: "standard", timestamp: 0, buttons: buttons, axes: [0, 0, 0, 0] };
+  }
+  function tell(type, gamepad) {
+    var e = new Event(type);
+    Object.defineProperty(e, "gamepad", { value: gamepad });
+    window.dispatchEvent(e);
+  }
+  Object.defineProperty(navigator, "getGamepads", { value: function () { return pads.slice(); }, configurable: true });
+  window.testPads = {
+    plug: function (i) { pads[i] = pad(i); tell("gamepadconnected", pads[i]); },
+    unplug: function (i) { var gone = pads[i]; pads[i] = null; gone.connected = false; tell("gamepaddisconnected", gone); },
+    set: function (i, held, axes) {
+      pads[i].buttons.forEach(function (b, n) { b.pressed = b.touched = held.indexOf(n) >= 0; b.value = b.pressed ? 1 : 0; });
+      pads[i].axes = axes.concat([0, 0]);
+      return new Promise(function (done) { requestAnimationFrame(function () { requestAnimationFrame(done); }); });
+    }
+  };
+})();
+</script>
+"""
+# The standard mapping's buttons that the tests press.
+A, B, X, Y, BACK, START, UP, DOWN, LEFT, RIGHT = 0, 1, 2, 3, 8, 9, 12, 13, 14, 15
+
+
+def pad_page(site):
+    """The test page with the test's pads."""
+    return page(site).replace("<head>", "<head>\n" + PAD_HOOK, 1)
+
+
+def start_pad_game(b, base, clock, plugged=(0,)):
+    """Opens the test page with the test's pads, the clock at CLOCK, and the pads PLUGGED in; waits for
+    the first frame."""
+    b.get("%s/pads.html?clock=%d" % (base, clock))
+    wait_for("the first frame", lambda: piece_box(b))
+    for i in plugged:
+        b.execute("testPads.plug(arguments[0]);", i)
+
+
+# Pad I holds BUTTONS, and its left stick at AXES; nothing, by default.
+def pad(b, i, buttons=(), axes=(0, 0)):
+    b.execute("return testPads.set(arguments[0], arguments[1], arguments[2]);", i, list(buttons), list(axes))
+
+
+# Fails if the piece falls faster than by gravity, which takes 0.46 s a row, within 0.7 s.
+def expect_unhurried(b, what):
+    top = piece_box(b)[1]
+    time.sleep(0.7)
+    if piece_box(b)[1] > top + 32:
+        raise Failure("%s, the piece hurried from y %d to %d" % (what, top, piece_box(b)[1]))
+
+
+# What pad 0 holds from the O's start, as buttons and the stick's axes, and where that must take the
+# piece, from its first box: to a wall, left or right of it, or hurried ten rows down (gravity alone
+# takes 4.6 s; the wait is 3 s), or nowhere.
+PAD_HOLDS = [
+    ("D-pad left", [LEFT], [0, 0], lambda box, first: box[0] == 16),
+    ("D-pad right", [RIGHT], [0, 0], lambda box, first: box[2] == W - 18),
+    ("the stick left", [], [-0.9, 0], lambda box, first: box[0] < first[0]),
+    ("the stick right", [], [0.9, 0.2], lambda box, first: box[0] > first[0]),
+    ("D-pad down", [DOWN], [0, 0], lambda box, first: box[1] >= 160),
+    ("the stick down", [], [0, 0.9], lambda box, first: box[1] >= 160),
+    ("the stick barely off centre", [], [-0.2, 0.2], None),
+]
+
+
+# The D-pad and the left stick move and hurry the piece; a stick inside the dead zone does nothing.
+def case_pad_moves(b, base, replay, work):
+    for what, buttons, axes, reached in PAD_HOLDS:
+        start_pad_game(b, base, 2)
+        first = piece_box(b)
+        pad(b, 0, buttons, axes)
+        if reached:
+            wait_for("the piece moved by %s" % what, lambda: reached(piece_box(b), first), 3)
+        else:
+            expect_still(b, "with %s" % what)
+            expect_unhurried(b, "with %s" % what)
+        pad(b, 0)
+
+
+# Whether the falling piece stands taller than it is wide.
+def standing(b):
+    box = piece_box(b)
+    return box[3] - box[1] > box[2] - box[0]
+
+
+# Waits until the falling piece, an I, has turned from how it stood.
+def wait_turn(b, what):
+    was = standing(b)
+    wait_for("the I turned %s" % what, lambda: standing(b) != was, 2)
+
+
+# Fails if the I turns within half a second.
+def expect_unturned(b, what):
+    was = standing(b)
+    time.sleep(0.5)
+    if standing(b) != was:
+        raise Failure("%s, the I turned" % what)
+
+
+# A, the other face buttons and D-pad up turn the lying I. A held together with the Up key turns it
+# on while either stays held, whichever comes first and goes first; with both let go, it turns no more.
+def case_pad_turns(b, base, replay, work):
+    start_pad_game(b, base, 3)
+    for button in (A, B, X, Y, UP):
+        pad(b, 0, [button])
+        wait_turn(b, "by button %d" % button)
+        pad(b, 0)
+    expect_unturned(b, "with nothing held")
+    for first, second in (("pad", "key"), ("key", "pad")):
+        press = {"pad": lambda: pad(b, 0, [A]), "key": lambda: b.key_down("Up")}
+        release = {"pad": lambda: pad(b, 0), "key": lambda: b.key_up("Up")}
+        press[first]()
+        press[second]()
+        release[first]()
+        wait_turn(b, "with A or Up held while the %s let go" % first)
+        wait_turn(b, "again with A or Up held while the %s let go" % first)
+        release[second]()
+        expect_unturned(b, "with A and Up let go")
+
+
+# Back ends the game, and Start or A, pressed after it, plays again.
+def case_pad_back_and_start(b, base, replay, work):
+    for again in (START, A):
+        start_pad_game(b, base, 2)
+        pad(b, 0, [BACK])
+        wait_end(b, 5)
+        pad(b, 0)
+        # Not waiting for the frames: the page reloads under them, which WebKitGTK reports as an error.
+        b.execute("testPads.set(0, [arguments[0]], []);", again)
+        wait_for("a new game by button %d" % again, lambda: status(b) is None and piece_box(b), 10)
+        wait_for("the new game's piece falling", lambda: piece_box(b)[1] > 16, 5)
+
+
+# A pad plugged in during play moves the piece beside another pad; each counts. The last pad, unplugged
+# with D-pad left held, lets go of it: the piece stops.
+def case_pad_plugged(b, base, replay, work):
+    start_pad_game(b, base, 2)
+    time.sleep(0.5)
+    b.execute("testPads.plug(1);")
+    pad(b, 1, [LEFT])
+    wait_for("the piece at the left wall by the pad plugged in", lambda: piece_box(b)[0] == 16, 3)
+    pad(b, 1)
+    pad(b, 0, [RIGHT])
+    wait_for("the piece at the right wall by the first pad", lambda: piece_box(b)[2] == W - 18, 3)
+    pad(b, 0)
+    b.execute("testPads.unplug(0);")
+    x = piece_box(b)[0]
+    pad(b, 1, [LEFT])
+    wait_for("the piece moving left", lambda: piece_box(b)[0] < x, 3)
+    b.execute("testPads.unplug(1);")
+    expect_still(b, "after the pad holding D-pad left was unplugged")
+
+
+# While the page is hidden the pads send the game no key; shown again, D-pad left, held all along,
+# carries the piece to the wall.
+def case_pad_hidden(b, base, replay, work):
+    start_pad_game(b, base, 2)
+    b.execute('window.heard = []; window.addEventListener("keydown", function (e) { window.heard.push(e.code); }, true);')
+    b.execute(SET_HIDDEN, True)
+    pad(b, 0, [LEFT])
+    time.sleep(0.3)
+    heard = b.execute("return window.heard;")
+    if heard:
+        raise Failure("while the page was hidden the game heard %s" % heard)
+    b.execute(SET_HIDDEN, False)
+    wait_for("the piece at the left wall once the page shows", lambda: piece_box(b)[0] == 16, 3)
+
+
+# The sum of the layout shifts that the page has had, as the browser measures them.
+LAYOUT_SHIFT = """return new Promise(function (done) {
+  new PerformanceObserver(function (list) {
+    done(list.getEntries().reduce(function (sum, e) { return sum + e.value; }, 0));
+  }).observe({ type: "layout-shift", buffered: true });
+  setTimeout(function () { done(0); }, 500);
+});"""
+
+
+# Where the well and the listed keys are, as [left, top] in CSS pixels.
+PLACES = """return ["canvas", "keys"].map(function (id) {
+  var r = document.getElementById(id).getBoundingClientRect(); return [r.left, r.top]; });"""
+
+
+# Nothing on the page moves once shown, from the load to the game in play, as the browser's layout
+# shifts tell, nor when the game ends, on every screen.
+def case_no_layout_shift(b, base, replay, work):
+    faults = []
+    try:
+        for width, height, ratio, touch in SCREENS:
+            b.emulate(width, height, ratio, touch)
+            b.get(base + "/index.html")
+            wait_for("the first frame", lambda: piece_box(b))
+            time.sleep(0.5)
+            shift = b.execute(LAYOUT_SHIFT)
+            if shift:
+                faults.append("%dx%d at %g: a layout shift of %g" % (width, height, ratio, shift))
+            places = b.execute(PLACES)
+            hold(b, "Escape", 0.2)
+            wait_end(b, 5)
+            if b.execute(PLACES) != places:
+                faults.append("%dx%d at %g: the well and the keys at %s in play, at %s after the game"
+                              % (width, height, ratio, places, b.execute(PLACES)))
+    finally:
+        b.end_emulation()
+    if faults:
+        raise Failure("; ".join(faults))
+
+
 def make_site(site, folder, head=""):
     """A build of SITE by make-site in the subfolder game of FOLDER/host, which it returns; its
     index.html is the test page with HEAD added."""
@@ -618,8 +836,10 @@ def case_offline(b, base, replay, work):
 CASES = [case_first_frame, case_walls, case_drop_locks, case_rows_removed, case_game_over,
          case_escape_and_again, case_no_scroll, case_blur_releases, case_in_a_frame, case_no_webassembly,
          case_hidden_holds, case_wake_lock, case_layout, case_offline, case_touch, case_screens, case_two_fingers, case_installable]
+CASES += [case_pad_moves, case_pad_turns, case_pad_back_and_start, case_pad_plugged, case_pad_hidden, case_no_layout_shift]
 # Cases that need Chromium's DevTools protocol: its touch and device emulation, its installability check.
 CHROMIUM_ONLY = (case_touch, case_screens, case_two_fingers, case_installable)
+CHROMIUM_ONLY += (case_no_layout_shift,)
 
 
 # Whether the browser still answers.
@@ -655,7 +875,8 @@ def run_case(engine, case, b, base, replay, work):
 # A browser that dies under a case (WebKitGTK's web process has crashed here in some runs) is started
 # anew and that case tried once more, so that one crash fails one case at most.
 def run(engine, site, replay):
-    server = serve.start(site, pages={"/test.html": lambda: page(site), "/frame.html": lambda: FRAME_PAGE})
+    server = serve.start(site, pages={"/test.html": lambda: page(site), "/frame.html": lambda: FRAME_PAGE,
+                                       "/pads.html": lambda: pad_page(site)})
     base = "http://127.0.0.1:%d" % server.server_address[1]
     pending = list(CASES)
     case_offline.site = site
