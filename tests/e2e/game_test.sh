@@ -579,6 +579,19 @@ case_hold() {
   kill "$wm"
 }
 
+# With no window manager and the pointer elsewhere, a window that never had the focus plays on.
+case_unfocused() {
+  set_clock 2
+  xdotool mousemove 600 450
+  launch_game
+  wid=$(shown_window blockwell 15)
+  [ -n "$wid" ] || fail "no visible game window within 15 s"
+  wait_piece 'r[1] >= 4' "fell in a window that never had the focus"
+  kill -s TERM "$game"
+  wait_exit 1 "SIGTERM"
+  expect_signal_end TERM
+}
+
 # Twenty quick changes of the focus, then the window in the background holds, and back it plays.
 case_hold_flicker() {
   start_openbox
