@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """End-to-end tests of the web build in a real browser: WebDriver key events, the canvas's pixels,
 and a screenshot for the first frame, compared with the replay tool's picture.
-Usage: web_test.py ENGINE SITE REPLAY, ENGINE one of chromium, firefox, webkit; firefox and webkit
-need an X display. E2E_KEEP, when set, names a folder that receives the screenshot of a failed case."""
+Usage: web_test.py ENGINE SITE REPLAY [CASE...], ENGINE one of chromium, firefox, webkit; firefox and
+webkit need an X display. CASEs, such as offline, play only those cases, by default all. E2E_KEEP,
+when set, names a folder that receives the screenshot of a failed case."""
 import contextlib
 import io
 import os
@@ -754,9 +755,9 @@ def case_no_layout_shift(b, base, replay, work):
         raise Failure("; ".join(faults))
 
 
-def make_site(site, folder, head=""):
-    """A build of SITE by make-site in the subfolder game of FOLDER/host, which it returns; its
-    index.html is the test page with HEAD added."""
+def make_site(site, folder, stamp, head=""):
+    """A build of SITE by make-site in the subfolder game of FOLDER/host, which it returns; its files
+    dated STAMP, as a deploy then would date them, and its index.html the test page with HEAD added."""
     stage = os.path.join(folder, "stage")
     shutil.copytree(site, stage)
     shutil.copy(os.path.join(PLATFORM, "sw.js"), stage)
@@ -764,8 +765,11 @@ def make_site(site, folder, head=""):
         f.write(page(site).replace("<head>", "<head>\n" + head, 1))
     files = [f for f in sorted(os.listdir(site)) if not f.endswith(".zip")]
     host = os.path.join(folder, "host")
-    subprocess.run([os.path.join(PLATFORM, "make-site"), stage, os.path.join(host, "game"), "web.zip"] + files,
+    game = os.path.join(host, "game")
+    subprocess.run([os.path.join(PLATFORM, "make-site"), stage, game, "web.zip"] + files,
                    check=True, timeout=60, env=dict(os.environ, SOURCE_DATE_EPOCH="0"))
+    for f in os.listdir(game):
+        os.utime(os.path.join(game, f), (stamp, stamp))
     return host
 
 
@@ -775,12 +779,21 @@ PROBE = {"/probe.html": lambda: "<!doctype html><title>probe</title>"}
 
 
 # Whether the service worker is active, and whether a newer one waits (asking the browser again for
-# a new build after 5 s with none installing); each asked of the page and answered at the next call.
+# a new build after 5 s with none installing, by performance.now: the test page stops Date.now);
+# each asked of the page and answered at the next call.
 SW_ACTIVE = "navigator.serviceWorker.ready.then(function () { window.swActive = true; }); return window.swActive === true;"
 SW_WAITING = """navigator.serviceWorker.getRegistration().then(function (r) { window.swWaiting = !!(r && r.waiting);
-  window.swAsked = window.swAsked || Date.now();
-  if (r && !r.waiting && !r.installing && Date.now() - window.swAsked >= 5000) { window.swAsked = Date.now(); r.update(); } });
+  window.swAsked = window.swAsked || performance.now();
+  if (r && !r.waiting && !r.installing && performance.now() - window.swAsked >= 5000) { window.swAsked = performance.now(); r.update(); } });
 return window.swWaiting === true;"""
+# The registration's workers' states and the caches of builds, for a failure's message.
+SW_STATE = """return navigator.serviceWorker.getRegistration().then(function (r) {
+  function state(w) { return w ? w.state : "none"; }
+  return caches.keys().then(function (names) {
+    return "installing " + state(r && r.installing) + ", waiting " + state(r && r.waiting) + ", active " +
+      state(r && r.active) + "; caches: " + names.join(", ");
+  });
+});"""
 SW_SETTLED = """navigator.serviceWorker.getRegistration("/game/").then(function (r) { window.swSettled = !!(r && r.active && !r.waiting && !r.installing); });
 return window.swSettled === true;"""
 
@@ -806,20 +819,24 @@ def case_offline(b, base, replay, work):
     if not b.execute('return "serviceWorker" in navigator;'):
         raise Skip("no service workers in this browser's automation mode")
     folder = tempfile.mkdtemp(dir=work)
-    with serving(make_site(case_offline.site, os.path.join(folder, "old"))) as host:
+    # The server answers "not modified" by the files' dates in whole seconds, as static servers do:
+    # the two builds are dated a minute apart, as two deploys would be, not within one second.
+    now = time.time()
+    with serving(make_site(case_offline.site, os.path.join(folder, "old"), now - 120)) as host:
         b.get(host + "/game/index.html?clock=2")
         wait_for("the first frame", lambda: piece_box(b))
         wait_for("the service worker active", lambda: b.execute(SW_ACTIVE))
-    new = make_site(case_offline.site, os.path.join(folder, "new"), '<meta name="build" content="new">')
+    new = make_site(case_offline.site, os.path.join(folder, "new"), now - 60, '<meta name="build" content="new">')
     url = host + "/game/index.html?clock=2"
     with serving(new, int(host.rsplit(":", 1)[1])):
         b.get(url)
         wait_for("the old build's first frame", lambda: piece_box(b))
         hold(b, "Escape", 0.2)
         wait_end(b, 5)
-        # Firefox has at times let the visit's own request for a new build go unanswered, in two runs
-        # in a row on an idle machine; so the test asks again every 5 s while nothing installs.
-        wait_for("the new build's service worker waiting", lambda: b.execute(SW_WAITING), 60)
+        try:
+            wait_for("the new build's service worker waiting", lambda: b.execute(SW_WAITING), 60)
+        except Failure as e:
+            raise Failure("%s: %s" % (e, b.execute(SW_STATE)))
         b.fresh_tab()
         b.get(host + "/probe.html")
         wait_for("the new build's service worker taking over", lambda: b.execute(SW_SETTLED))
@@ -874,11 +891,14 @@ def run_case(engine, case, b, base, replay, work):
 # Runs every case, in one browser session while the browser lives; the number of failed cases.
 # A browser that dies under a case (WebKitGTK's web process has crashed here in some runs) is started
 # anew and that case tried once more, so that one crash fails one case at most.
-def run(engine, site, replay):
+def run(engine, site, replay, *names):
+    unknown = set(names) - {case.__name__[5:] for case in CASES}
+    if unknown:
+        raise SystemExit("web_test.py: no such case: %s" % " ".join(sorted(unknown)))
     server = serve.start(site, pages={"/test.html": lambda: page(site), "/frame.html": lambda: FRAME_PAGE,
                                        "/pads.html": lambda: pad_page(site)})
     base = "http://127.0.0.1:%d" % server.server_address[1]
-    pending = list(CASES)
+    pending = [case for case in CASES if not names or case.__name__[5:] in names]
     case_offline.site = site
     failed = 0
     retried = None
@@ -901,4 +921,4 @@ def run(engine, site, replay):
 
 
 if __name__ == "__main__":
-    sys.exit(1 if run(*sys.argv[1:4]) else 0)
+    sys.exit(1 if run(*sys.argv[1:]) else 0)
