@@ -66,11 +66,12 @@ static void release_game() {
   held.store(!window_has_focus());
 }
 
-// Slows every running timer to the held pace, remembering its own.
+// Slows every timer faster than the held pace, remembering the speed of each one slowed.
 static void slow_timers() {
   for (int i = 0; i < MAX_TIMERS; i++) {
-    timer_speeds[i] = _timer_queue[i].proc ? _timer_queue[i].speed : 0;
-    if (timer_speeds[i] > 0 && timer_speeds[i] < HELD_TIMER_SPEED)
+    const long speed = _timer_queue[i].proc ? _timer_queue[i].speed : 0;
+    timer_speeds[i] = speed > 0 && speed < HELD_TIMER_SPEED ? speed : 0;
+    if (timer_speeds[i])
       install_int_ex(_timer_queue[i].proc, HELD_TIMER_SPEED);
   }
 }
@@ -78,7 +79,7 @@ static void slow_timers() {
 // Gives the slowed timers their own pace again.
 static void restore_timers() {
   for (int i = 0; i < MAX_TIMERS; i++)
-    if (timer_speeds[i] > 0 && timer_speeds[i] < HELD_TIMER_SPEED && _timer_queue[i].proc)
+    if (timer_speeds[i] && _timer_queue[i].proc)
       install_int_ex(_timer_queue[i].proc, timer_speeds[i]);
 }
 
