@@ -566,8 +566,7 @@ round_wm_race() {
 # game, its picture unchanged and its piece where it was; once back, the piece falls again and the
 # keys move it, to the left wall and then to the right one.
 case_hold() {
-  start_openbox
-  start_other_window
+  start_desktop
   start_game 2
   side=Left
   for way in other_window minimised other_desktop; do
@@ -594,8 +593,7 @@ case_unfocused() {
 
 # Twenty quick changes of the focus, then the window in the background holds, and back it plays.
 case_hold_flicker() {
-  start_openbox
-  start_other_window
+  start_desktop
   start_game 2
   for _ in $(seq 10); do
     xdotool windowactivate "$other" windowactivate "$wid"
@@ -611,8 +609,7 @@ case_hold_flicker() {
 # A stop signal ends a held game as it ends one in play: at once, silently, by that signal.
 case_hold_signals() {
   ulimit -c 0
-  start_openbox
-  start_other_window
+  start_desktop
   for sig in TERM INT HUP QUIT; do
     start_game $((RANDOM % 7))
     send_away other_window
@@ -652,14 +649,19 @@ round_held_logout() {
   expect_lost_display_end "the logout while the game was held"
 }
 
-# Openbox, another window and the game, sent to the background at a random moment of play.
+# The desktop and the game, sent to the background at a random moment of play.
 start_held_game() {
-  start_openbox
-  start_other_window
+  start_desktop
   start_game $((RANDOM % 7))
   sleep "0.$((RANDOM % 10))"
   send_away "$(random_of other_window minimised other_desktop)"
   sleep 0.3
+}
+
+# Openbox, its pid in wm, and a second window to take the focus from the game's, its id in other.
+start_desktop() {
+  start_openbox
+  start_other_window
 }
 
 # A second window, away from the game's, to take the focus; its id in other.
