@@ -4,8 +4,8 @@
 # as the programs themselves say (readelf -d, objdump -T), and are hardened as Debian's programs are
 # (hardening-check, and the control-flow protection's instructions). In clean chroots of Debian 11, 12, 13 and
 # unstable, with only an X server, xdotool, xwininfo, ImageMagick and desktop-file-utils added, the
-# x86-64 game plays (tests/chroot/play-portable), and in Debian 13, with openbox too, it is held in
-# the background; so does the arm64 one in Debian 13 for arm64 under QEMU;
+# x86-64 game plays (tests/chroot/play-portable), and so does the arm64 one in Debian 13 for arm64
+# under QEMU; in Debian 13, with openbox added, the x86-64 game is held in the background too;
 # each first frame is the native build's picture of the same state, pixel for pixel: the native
 # replay tool's, which `make test` holds equal to the native game's window, for the same clock and the
 # row that the piece has reached when the screenshot is taken.
