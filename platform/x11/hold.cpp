@@ -14,14 +14,14 @@
 #include <xalleg.h>
 
 #include <atomic>
+#include <csignal>
 #include <poll.h>
+#include <pthread.h>
 
-#include "windowed_driver.h"
 #include "shell/signals.h"
+#include "stop_set.h"
+#include "windowed_driver.h"
 
-// How long a held game waits on the X connection before it looks for a stop signal again; a signal
-// usually cuts the wait short.
-constexpr int STOP_LOOK_MS = 100;
 // The period that every timer of the game's is slowed to while it is held.
 constexpr long HELD_TIMER_SPEED = SECS_TO_TIMER(1);
 
@@ -83,26 +83,32 @@ static void restore_timers() {
       install_int_ex(_timer_queue[i].proc, timer_speeds[i]);
 }
 
-// Sleeps until the X server sends something, a signal comes or the period ends.
-static void wait_for_x() {
+// Sleeps until the X server sends something or a stop signal comes, which only here is let through.
+static void wait_for_x(const sigset_t *awake) {
   if (XEventsQueued(_xwin.display, QueuedAlready) > 0)
     return;
   pollfd connection = {ConnectionNumber(_xwin.display), POLLIN, 0};
-  poll(&connection, 1, STOP_LOOK_MS);
+  ppoll(&connection, 1, nullptr, awake);
 }
 
 // Reads the input on the game's thread, asleep between events, until the focus is back or a stop
-// signal has come. A lost connection ends the game inside the library's read, as in play.
+// signal has come. A lost connection ends the game inside the library's read, as in play. The stop
+// signals are held back but while it sleeps, as the library's input thread holds them back: one that
+// broke into Xlib's read at a logout would be reported as the connection's fault.
 static void wait_for_focus() {
+  const sigset_t stops = stop_set();
+  sigset_t awake;
+  pthread_sigmask(SIG_BLOCK, &stops, &awake);
   _unix_bg_man->disable_interrupts();
   slow_timers();
   while (held.load() && !stop_signal()) {
     _xwin_handle_input();
     if (held.load())
-      wait_for_x();
+      wait_for_x(&awake);
   }
   restore_timers();
   _unix_bg_man->enable_interrupts();
+  pthread_sigmask(SIG_SETMASK, &awake, nullptr);
 }
 
 // Every copy to the window selects its lines through here, before any pixel reaches the window.

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include "shell/signals.h"
+#include "stop_set.h"
 
 constexpr int STOP_COUNT = sizeof STOP_SIGNALS / sizeof STOP_SIGNALS[0];
 
@@ -30,7 +31,7 @@ static void end_at_once(int sig) {
 }
 
 // The stop signals as a set, to hold back or let through.
-static sigset_t stop_set() {
+sigset_t stop_set() {
   sigset_t set;
   sigemptyset(&set);
   for (int sig : STOP_SIGNALS)
