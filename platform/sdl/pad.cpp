@@ -16,6 +16,8 @@
 constexpr int POLL_PERIOD = 4;
 constexpr int STICK_DEAD_ZONE = 16000;
 constexpr int MAX_PADS = 8;
+// A held key, as the library marks one: every bit set, whether char is signed or not.
+constexpr char HELD = static_cast<char>(-1);
 
 // A button's bit in a set of buttons.
 constexpr unsigned bit(SDL_GameControllerButton b) {
@@ -72,7 +74,8 @@ static void open_pad(int i) {
     *place = SDL_GameControllerOpen(i);
 }
 
-// Closes the pads unplugged since the last poll and opens those plugged in.
+// Closes the pads unplugged since the last poll and opens those plugged in; SDL's search of its
+// mappings, which is slow, is made only for a device not yet open.
 static void follow_pads() {
   for (SDL_GameController *&p : pads)
     if (p && !SDL_GameControllerGetAttached(p)) {
@@ -80,7 +83,7 @@ static void follow_pads() {
       p = nullptr;
     }
   for (int i = 0; i < SDL_NumJoysticks(); i++)
-    if (SDL_IsGameController(i) && !is_open(i))
+    if (!is_open(i) && SDL_IsGameController(i))
       open_pad(i);
 }
 
@@ -105,7 +108,7 @@ static void write_keys() {
   if (!away)
     for (const PadKey &k : PAD_KEYS)
       if (pads_press(k))
-        merged[k.scancode] = -1;
+        merged[k.scancode] = HELD;
   for (int i = 0; i < KEY_MAX; i++)
     key[i] = merged[i];
 }
