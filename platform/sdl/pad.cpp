@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <chrono>
 #include <allegro/internal/aintern.h>
 #include <iterator>
 
@@ -113,8 +114,22 @@ static void write_keys() {
     key[i] = merged[i];
 }
 
+// Whether half a poll's period has passed since the last one. The library calls a timer that fell
+// behind again at once, as often as it missed; on a machine slow enough for a poll to outlast its period,
+// those calls would follow each other for ever and starve the game's clock.
+static bool poll_due() {
+  static std::chrono::steady_clock::time_point last;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last < std::chrono::microseconds(POLL_PERIOD * 500))
+    return false;
+  last = now;
+  return true;
+}
+
 // One poll: the pads read while the window is in front, then the keys written.
 static void poll_pads() {
+  if (!poll_due())
+    return;
   if (!keyboard_needs_poll())
     poll_keyboard();
   if (sdl == Sdl::UNSTARTED)
