@@ -2,8 +2,7 @@
 // that the rules read. The keyboard is switched to the library's polled mode, where its own state
 // waits in _key; each poll then writes key[] once, the keyboard's state and the pads' together, so
 // that a key and a button held at once act as one and the release of either leaves the other held.
-// SDL starts on the first poll, on the timer thread that polls it: on Windows its notice of pads
-// plugged in comes to a window that only the thread that made it can read.
+// SDL starts on the first poll, on the timer thread that polls it, so that one thread alone calls it.
 #define SDL_MAIN_HANDLED
 #include "pad.h"
 
@@ -51,9 +50,14 @@ static volatile bool away;
 static int (*library_init)(void);
 static void (*library_exit)(void);
 
-// Starts SDL's game controllers alone; the game's stop signals stay the game's.
+// Starts SDL's game controllers alone; the game's stop signals stay the game's. On Windows the timer
+// thread never reads window messages, so SDL's window that hears of pads coming and going is read by
+// a thread of SDL's own, and pads that speak XInput are polled through it rather than heard as raw
+// input, which comes as messages too.
 static void start_sdl() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_JOYSTICK_THREAD, "1");
+  SDL_SetHint(SDL_HINT_JOYSTICK_RAWINPUT, "0");
   sdl = SDL_Init(SDL_INIT_GAMECONTROLLER) == 0 ? Sdl::STARTED : Sdl::FAILED;
   SDL_GameControllerEventState(SDL_IGNORE);
   SDL_JoystickEventState(SDL_IGNORE);
