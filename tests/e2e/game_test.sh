@@ -693,9 +693,12 @@ show_desktop() {
   fail "desktop $1 not shown within 10 s"
 }
 
-# The game sent away in the way $1 and held there for 1.5 s, long enough for three rows of fall;
-# where its window stays in sight, its picture stays the same, and the piece's place is taken from
-# the held picture rather than from the one before, which a slow start of the hold may have left.
+# The game sent away in the way $1 and held there. Where its window stays in sight, it is held for
+# 1.5 s, long enough for three rows of fall, and its picture stays the same; the piece's place is
+# taken from the held picture rather than from the one before, which a slow start of the hold may
+# have left. Where the window goes out of sight, only the picture before can be had, and a busy
+# machine may let the piece fall a row between it and the hold: the hold lasts 2.5 s, five rows of
+# fall, and the piece may be found one row lower still.
 hold_by() {
   shot before
   before=$(piece_cells before)
@@ -708,21 +711,23 @@ hold_by() {
     shot still
     differing=$("$here/differing-pixels" "$work/held.png" "$work/still.png")
     [ "$differing" = 0 ] || fail "held by $1: $differing pixels changed in 1.5 s"
+    slack=1
   else
-    sleep 1.5
+    sleep 2.5
+    slack=2
   fi
 }
 
-# Brings the window back from the way $1, and finds the piece, once drawn again, at most one row
+# Brings the window back from the way $1, and finds the piece, once drawn again, at most $slack rows
 # below where it was before: the tick run on return may be a fall.
 resume_from() {
   [ "$1" != other_desktop ] || show_desktop 0
   timeout 10 xdotool windowactivate --sync "$wid" || fail "the game's window not back within 10 s ($1)"
   wait_piece 'r[1] > 0' "was shown again after $1"
   after=$cells
-  echo "$before|$after" | awk -F'|' '{
+  echo "$before|$after" | awk -F'|' -v slack="$slack" '{
     n = split($1, b, /[ ,]/); split($2, a, /[ ,]/)
-    for (i = 1; i <= n; i += 2) if (a[i] != b[i] || a[i + 1] - b[i + 1] > 1 || a[i + 1] < b[i + 1]) exit 1
+    for (i = 1; i <= n; i += 2) if (a[i] != b[i] || a[i + 1] - b[i + 1] > slack || a[i + 1] < b[i + 1]) exit 1
   }' || fail "held by $1, the piece moved from $before to $after"
 }
 
