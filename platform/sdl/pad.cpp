@@ -8,7 +8,6 @@
 
 #include <SDL.h>
 #include <algorithm>
-#include <chrono>
 #include <allegro/internal/aintern.h>
 #include <iterator>
 
@@ -120,11 +119,12 @@ static void write_keys() {
 
 // Whether half a poll's period has passed since the last one. The library calls a timer that fell
 // behind again at once, as often as it missed; on a machine slow enough for a poll to outlast its period,
-// those calls would follow each other for ever and starve the game's clock.
+// those calls would follow each other for ever and starve the game's clock. SDL's counter needs no
+// SDL_Init and never steps back; mingw's steady clock is the wall clock, which may.
 static bool poll_due() {
-  static std::chrono::steady_clock::time_point last;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - last < std::chrono::microseconds(POLL_PERIOD * 500))
+  static Uint64 last;
+  const Uint64 now = SDL_GetPerformanceCounter();
+  if (now - last < SDL_GetPerformanceFrequency() * POLL_PERIOD / 2000)
     return false;
   last = now;
   return true;
