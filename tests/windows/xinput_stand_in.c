@@ -57,6 +57,8 @@ static CRITICAL_SECTION lock;
 static char pending[256];
 static size_t pending_length;
 static HANDLE commands = INVALID_HANDLE_VALUE;
+/* Set once the commands written before the DLL was loaded are applied: only later pads are news. */
+static BOOL following;
 
 /* The bit of the button named NAME, or 0. */
 static WORD button_bit(const char *name) {
@@ -95,7 +97,7 @@ static void plug(int p, BOOL plugged) {
   memset(&pads[p].state.gamepad, 0, sizeof pads[p].state.gamepad);
   pads[p].state.packet++;
   LeaveCriticalSection(&lock);
-  if (changed)
+  if (changed && following)
     announce(plugged);
 }
 
@@ -187,6 +189,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   commands = open_commands(path);
   if (commands != INVALID_HANDLE_VALUE)
     read_commands(commands);
+  following = TRUE;
   CloseHandle(CreateThread(NULL, 0, follow_commands, path, 0, NULL));
   return TRUE;
 }
