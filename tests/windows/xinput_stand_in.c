@@ -13,6 +13,7 @@
 #define OPEN_WAIT_MS 60000
 /* How long a window is given to take the news of a pad: one that reads no messages gets it never. */
 #define ANNOUNCE_WAIT_MS 100
+#define REPEAT_MS 500
 
 /* XInput's structures, laid out as the caller reads them. */
 typedef struct {
@@ -59,6 +60,10 @@ static size_t pending_length;
 static HANDLE commands = INVALID_HANDLE_VALUE;
 /* Set once the commands written before the DLL was loaded are applied: only later pads are news. */
 static BOOL following;
+/* The last change, told once more a little later: a pad plugged in as SDL starts may come before the
+   window that SDL's own thread makes to hear of it. */
+static WPARAM repeat;
+static ULONGLONG repeat_at;
 
 /* The bit of the button named NAME, or 0. */
 static WORD button_bit(const char *name) {
@@ -97,8 +102,11 @@ static void plug(int p, BOOL plugged) {
   memset(&pads[p].state.gamepad, 0, sizeof pads[p].state.gamepad);
   pads[p].state.packet++;
   LeaveCriticalSection(&lock);
-  if (changed && following)
+  if (changed && following) {
     announce(plugged);
+    repeat = plugged ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE;
+    repeat_at = GetTickCount64() + REPEAT_MS;
+  }
 }
 
 /* Applies one command line; an unknown one is reported and skipped. */
@@ -166,8 +174,13 @@ static DWORD WINAPI follow_commands(LPVOID path) {
   }
   if (commands == INVALID_HANDLE_VALUE)
     fprintf(stderr, "xinput stand-in: no command file %s within a minute\n", (const char *)path);
-  while (commands != INVALID_HANDLE_VALUE && read_commands(commands))
+  while (commands != INVALID_HANDLE_VALUE && read_commands(commands)) {
+    if (repeat && GetTickCount64() >= repeat_at) {
+      announce(repeat == DBT_DEVICEARRIVAL);
+      repeat = 0;
+    }
     Sleep(POLL_MS);
+  }
   return 1;
 }
 
