@@ -103,8 +103,8 @@ screenshot: build
 # Dates in the files of a release that no changelog dates: the release's commit time.
 EPOCH := $(shell git log -1 --format=%ct)
 
-# Windows: blockwell.exe cross-built on a static Allegro, in a zip and an installer. The icons are
-# drawn by the native replay tool.
+# Windows: blockwell.exe cross-built on a static Allegro and a static SDL, in a zip and an installer.
+# The icons are drawn by the native replay tool.
 WIN := $(BUILD)/windows
 WINE := tests/e2e/with-wine $(WIN)/prefix
 
@@ -112,8 +112,10 @@ WINE := tests/e2e/with-wine $(WIN)/prefix
 windows: build
 	@scripts/setup windows
 	@platform/windows/build-allegro $(WIN)/allegro
+	@platform/windows/build-sdl $(WIN)/sdl
 	@SOURCE_DATE_EPOCH=$(EPOCH) cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=platform/windows/toolchain.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DBLOCKWELL_ALLEGRO=$(abspath $(WIN))/allegro/install \
+	  -DBLOCKWELL_SDL=$(abspath $(WIN))/sdl/install \
 	  -DBLOCKWELL_ICON_REPLAY=$(abspath $(BUILD))/blockwell-replay >/dev/null
 	@SOURCE_DATE_EPOCH=$(EPOCH) cmake --build $(WIN) -j2
 	@ls $(WIN)/blockwell-*-win64.zip $(WIN)/blockwell-*-win64-setup.exe

@@ -1,15 +1,20 @@
 #!/bin/bash
-# Checks the Windows files under Wine: the game's resources, its window's icon, the game from the
-# zip played through the end-to-end cases, the replay tool against the Linux one, the installer
-# with its uninstaller, and the game at the system DPIs of high-density screens.
+# Checks the Windows files under Wine: the game's resources, its window's icon, the DLLs it needs, the
+# game from the zip played through the end-to-end cases, the replay tool against the Linux one, the
+# installer with its uninstaller, and the game at the system DPIs of high-density screens.
 # Usage: windows_test.sh BUILD-DIR, inside tests/e2e/with-wine inside tests/e2e/with-xvfb, on a
 # screen tall enough for the factor 2 (704 pixels and the frame).
 set -euo pipefail
 
 # Left out: no_display, for a Windows program started without a display would spoil the prefix,
 # and stop_signals, for Unix signals are no part of the Windows game. The hold in the background,
-# the library's own on Windows, comes last, as it starts and stops a window manager.
-GAME_CASES="window first_frame same_picture drop_locks rows_removed game_over hold"
+# the library's own on Windows, comes last, as it starts and stops a window manager. The pad cases
+# play with tests/windows/xinput_stand_in.c in place of Windows' XInput DLL.
+GAME_CASES="window first_frame same_picture drop_locks rows_removed game_over pad_moves pad_plug hold"
+# The files of the zip and of the installed game.
+FILES=(ALLEGRO-LICENCE.txt LICENCE.txt README.txt SDL-LICENCE.txt blockwell.exe)
+# Windows' own DLLs: the only ones that the game may import.
+SYSTEM_DLLS=(advapi32 ddraw dsound gdi32 imm32 kernel32 msvcrt ole32 oleaut32 setupapi shell32 user32 version winmm)
 VERSION=$(sed -n 's/^project(blockwell VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 # The system DPI that Wine's LogPixels sets, the screen (the test's, "-", or one of its own) and the
 # window's factor. The short screen holds only the factor 1, which at 240 DPI is narrower than the
@@ -33,21 +38,24 @@ fail() {
 }
 
 # Plays one end-to-end case with the Windows game at $1; stops the prefix's programs if it fails.
-# With $3, it plays on an X server of its own with a screen of that size.
+# With $3, it plays on an X server of its own with a screen of that size. An XInput DLL beside the
+# game is loaded in place of Wine's; it reads the pad commands from a path that Windows programs see.
 play_case() {
-  BLOCKWELL="$1" BLOCKWELL_RUN="timeout 120 wine" REPLAY="$build/blockwell-replay" \
+  WINEDLLOVERRIDES="$WINEDLLOVERRIDES;xinput1_4=n" PAD_PATH_PREFIX=Z: \
+    BLOCKWELL="$1" BLOCKWELL_RUN="timeout 120 wine" REPLAY="$build/blockwell-replay" \
     FAKE_TIME="$build/tests/libfake_time.so" ${3:+env XVFB_SCREEN=$3 tests/e2e/with-xvfb} \
     timeout 180 tests/e2e/game_test.sh "$2" ||
     { fail "game case $2"; timeout 30 wineserver -k || true; }
 }
 
-# The game as the zip holds it, in every case that a display allows.
+# The game as the zip holds it, with the XInput stand-in beside it, in every case that a display allows.
 test_zip() {
   mkdir "$work/zip"
   (cd "$work/zip" && cmake -E tar xf "$win"/blockwell-*-win64.zip)
-  for f in blockwell.exe README.txt LICENCE.txt ALLEGRO-LICENCE.txt; do
-    [ -f "$work/zip/$f" ] || fail "the zip lacks $f"
-  done
+  local held
+  held=$(find "$work/zip" -mindepth 1 -printf '%f\n' | LC_ALL=C sort | paste -sd ' ')
+  [ "$held" = "${FILES[*]}" ] || fail "the zip holds $held, not ${FILES[*]}"
+  cp "$win/tests/windows/xinput1_4.dll" "$work/zip/"
   for c in $GAME_CASES; do
     play_case "$work/zip/blockwell.exe" "$c"
   done
@@ -65,6 +73,15 @@ check_icon() {
   icotool -x -o "$work/icon" -w 256 "$work/icon/all.ico"
   [ "$(tests/e2e/differing-pixels "$work"/icon/all_*_256x256x*.png "$win/icons/256x256/apps/blockwell.png")" = 0 ] ||
     fail "the icon of ${exe##*/} is not the Linux one"
+}
+
+# The game imports only DLLs that Windows itself has: the compiler's, Allegro and SDL are built in.
+test_imports() {
+  local others
+  others=$(x86_64-w64-mingw32-objdump -p "$win/blockwell.exe" | sed -n 's/^\tDLL Name: //p' | tr '[:upper:]' '[:lower:]' |
+    grep -vxF -f <(printf '%s.dll\n' "${SYSTEM_DLLS[@]}") | paste -sd ' ') || true
+  [ -z "$others" ] || fail "blockwell.exe needs DLLs that Windows lacks: $others"
+  echo "ok: imports"
 }
 
 # The game's icon, under the name that Allegro gives its window, the version information, and the
@@ -147,7 +164,7 @@ test_installer() {
   local dir="$WINEPREFIX/drive_c/Program Files/blockwell"
   local link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/blockwell.lnk"
   timeout 120 wine "$win"/blockwell-*-win64-setup.exe /S || fail "the installer failed"
-  for f in blockwell.exe README.txt LICENCE.txt ALLEGRO-LICENCE.txt uninstall.exe; do
+  for f in "${FILES[@]}" uninstall.exe; do
     [ -f "$dir/$f" ] || fail "not installed: $f"
   done
   [ -f "$link" ] || fail "no Start-menu shortcut"
@@ -185,6 +202,7 @@ test_dpis() {
   set_dpi 96
 }
 
+test_imports
 test_zip
 test_dpis
 test_resources
