@@ -2,6 +2,8 @@
 # End-to-end tests of the game in a real X server: real key events, real screenshots.
 # Usage: game_test.sh CASE, with BLOCKWELL, REPLAY and FAKE_TIME naming the built files;
 # BLOCKWELL_RUN, when set, is the command that starts BLOCKWELL, such as wine for the Windows game;
+# VIRTUAL_PAD, when set, names the preload of stand-in game controllers, and PAD_PATH_PREFIX, when set,
+# goes before the path of their command file, as a drive letter for a Windows stand-in;
 # E2E_KEEP, when set, names a folder that receives the screenshots of a failed case; E2E_FIRST_FRAME,
 # when set, names the file that receives first_frame's screenshot, and FILE.row the piece's row in it,
 # to compare with another build's picture of the same state.
@@ -11,6 +13,7 @@ RED="#FF0000" BLACK="#000000" WHITE="#FFFFFF" BLUE="#0000AA"
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 game=""
+pad_env=() pad_preload=""
 trap 'cleanup' EXIT
 
 cleanup() {
@@ -34,8 +37,8 @@ set_clock() {
 # env itself takes no preload: the clock's library may be built for another machine, as for QEMU.
 launch_game() {
   # shellcheck disable=SC2086 # the runner is a command with its words
-  env --default-signal=INT,QUIT LD_PRELOAD="$FAKE_TIME" BLOCKWELL_TEST_TIME_FILE="$work/clock" \
-    ${BLOCKWELL_RUN:-} "$BLOCKWELL" >"$work/out" 2>&1 &
+  env --default-signal=INT,QUIT LD_PRELOAD="$FAKE_TIME$pad_preload" BLOCKWELL_TEST_TIME_FILE="$work/clock" \
+    "${pad_env[@]}" ${BLOCKWELL_RUN:-} "$BLOCKWELL" >"$work/out" 2>&1 &
   game=$!
 }
 
@@ -749,6 +752,79 @@ play_a_moment() {
   held=$(random_of Left Right Up Down)
   xdotool keydown "$held"
   sleep "0.$((RANDOM % 10))"
+}
+
+# The next game gets stand-in game controllers, driven by the command file that pad writes to.
+use_pads() {
+  : >"$work/pad"
+  pad_env=("BLOCKWELL_TEST_PAD=${PAD_PATH_PREFIX:-}$work/pad")
+  pad_preload=${VIRTUAL_PAD:+ $VIRTUAL_PAD}
+}
+
+# One command to the stand-in pads: plug P, unplug P, press P BUTTON, release P BUTTON, stick P X Y.
+pad() {
+  echo "$*" >>"$work/pad"
+}
+
+# The piece, seen once, meets the awk condition $1 over its columns c[1..4]; $2 says what is expected.
+expect_piece() {
+  shot seen
+  cells=$(piece_cells seen)
+  echo "$cells" | awk -v RS=' ' -F, '{ c[NR] = $1 } END { exit !(NR == 4 && ('"$1"')) }' ||
+    fail "the piece, at $cells, $2"
+}
+
+# Clock 3 gives lying I pieces. The D-pad: Down drops a piece into the bottom row, Left and Right
+# take one to each wall; the stick barely off centre leaves it be, pushed it takes it to a wall; A
+# stands it up; Back ends the game with 0.
+case_pad_moves() {
+  use_pads
+  start_game 3
+  pad plug 0
+  pad press 0 down
+  sleep 1.2
+  pad release 0 down
+  shot dropped
+  expect_colours dropped "64x16+80+320" "$BLUE"
+  pad_to_wall 0 left 'c[1] == 1' "the D-pad's left"
+  pad_to_wall 0 right 'c[4] == 10' "the D-pad's right"
+  pad stick 0 -6000 0
+  sleep 1
+  expect_piece 'c[1] > 1' "went to the left wall with the stick barely off centre"
+  pad stick 0 -32768 0
+  wait_piece 'c[1] == 1' "reached the left wall by the stick"
+  pad stick 0 0 0
+  pad press 0 a
+  wait_piece 'c[1] == c[4] && r[4] == r[1] + 3' "stood up by A"
+  pad release 0 a
+  pad press 0 back
+  wait_exit 5 "Back on the pad"
+  [ "$status" = 0 ] || fail "Back ended the game with status $status"
+}
+
+# Pad $1's D-pad button $2 held until the piece's cells meet the condition $3; $4 names the way.
+pad_to_wall() {
+  pad press "$1" "$2"
+  wait_piece "$3" "reached the wall by $4"
+  pad release "$1" "$2"
+}
+
+# Pads plugged in during play work, each of them. A pad pulled out with Left held lets it go: the
+# piece, taken to the right wall by the other pad, no longer heads for the left one.
+case_pad_plug() {
+  use_pads
+  start_game 3
+  pad plug 0
+  pad_to_wall 0 left 'c[1] == 1' "a pad plugged in during play"
+  pad plug 1
+  pad_to_wall 1 right 'c[4] == 10' "a second pad plugged in"
+  pad press 0 left
+  wait_piece 'c[1] == 1' "reached the wall by the first pad again"
+  pad unplug 0
+  pad_to_wall 1 right 'c[4] == 10' "the second pad, once the first with Left held was pulled out"
+  sleep 1
+  expect_piece 'c[1] > 1' "went back to the left wall: the pad pulled out held Left"
+  quit_with_escape
 }
 
 # A case, or one round of a case in an X server of its own.

@@ -1,0 +1,7 @@
+// Game controllers, read through SDL into the library's key array beside the keyboard.
+#pragma once
+
+#include <allegro.h>
+
+// Makes the keyboard driver d start the pads once it has started, and stop them before it stops.
+void add_pads_to(KEYBOARD_DRIVER *d);

@@ -1,0 +1,13 @@
+# SDL 2 for the game controllers: a static SDL from the prefix that the build names, or else the
+# system's, found as the system's Allegro is, so that a cross-build finds the target's; seen from
+# every folder, as the tests' stand-in pads link it too.
+set(BLOCKWELL_SDL "" CACHE PATH "Prefix of a static SDL 2; empty for the system's shared one")
+if(BLOCKWELL_SDL)
+  find_package(SDL2 REQUIRED CONFIG PATHS ${BLOCKWELL_SDL} NO_DEFAULT_PATH)
+  target_link_libraries(blockwell PRIVATE SDL2::SDL2-static)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
+  target_link_libraries(blockwell PRIVATE PkgConfig::SDL2)
+endif()
+target_sources(blockwell PRIVATE ${PROJECT_SOURCE_DIR}/platform/sdl/pad.cpp)

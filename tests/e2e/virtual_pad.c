@@ -1,0 +1,127 @@
+/* Test-only preload: stand-in game controllers, attached to the game's own SDL through its virtual
+   joystick API. The test appends commands to the file BLOCKWELL_TEST_PAD names, read as they come:
+     plug P | unplug P | press P BUTTON | release P BUTTON | stick P X Y
+   P is a pad's number, 0 to 3; BUTTON one of a b x y back start up down left right; X and Y the left
+   stick's position, -32768 to 32767, Y growing downwards as in SDL. Everything past SDL's joystick
+   drivers stays real: its game controller mapping, the game's polls and its rules. */
+#define _GNU_SOURCE
+#include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#define PADS 4
+#define FOLLOW_PERIOD_US 5000
+
+static SDL_Joystick *pads[PADS];
+
+/* button name   SDL's button, which is also the virtual pad's button number */
+static const struct {
+  const char *name;
+  SDL_GameControllerButton button;
+} BUTTONS[] = {
+    {"a", SDL_CONTROLLER_BUTTON_A},       {"b", SDL_CONTROLLER_BUTTON_B},
+    {"x", SDL_CONTROLLER_BUTTON_X},       {"y", SDL_CONTROLLER_BUTTON_Y},
+    {"back", SDL_CONTROLLER_BUTTON_BACK}, {"start", SDL_CONTROLLER_BUTTON_START},
+    {"up", SDL_CONTROLLER_BUTTON_DPAD_UP}, {"down", SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+    {"left", SDL_CONTROLLER_BUTTON_DPAD_LEFT}, {"right", SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+};
+
+/* A line the stand-in cannot follow ends the game: a test must not pass on a command ignored. */
+static void refuse(const char *line) {
+  fprintf(stderr, "virtual_pad: cannot follow: %s", line);
+  _exit(3);
+}
+
+/* The button named name; refuses an unknown one. */
+static int button_of(const char *name, const char *line) {
+  for (size_t i = 0; i < sizeof BUTTONS / sizeof BUTTONS[0]; i++)
+    if (strcmp(BUTTONS[i].name, name) == 0)
+      return BUTTONS[i].button;
+  refuse(line);
+  return 0;
+}
+
+/* A new virtual pad with a game controller's buttons and axes, opened to drive it, as pad p. */
+static void plug(int p, const char *line) {
+  SDL_VirtualJoystickDesc desc;
+  memset(&desc, 0, sizeof desc);
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "blockwell test pad";
+  int index = SDL_JoystickAttachVirtualEx(&desc);
+  if (pads[p] || index < 0 || !(pads[p] = SDL_JoystickOpen(index)))
+    refuse(line);
+}
+
+/* Pad p closed and detached, as a pad pulled out. */
+static void unplug(int p, const char *line) {
+  if (!pads[p])
+    refuse(line);
+  SDL_JoystickID id = SDL_JoystickInstanceID(pads[p]);
+  SDL_JoystickClose(pads[p]);
+  pads[p] = NULL;
+  for (int i = 0; i < SDL_NumJoysticks(); i++)
+    if (SDL_JoystickGetDeviceInstanceID(i) == id && SDL_JoystickDetachVirtual(i) == 0)
+      return;
+  refuse(line);
+}
+
+/* Carries out one command line. */
+static void follow(const char *line) {
+  char verb[16], name[16];
+  int p, x, y;
+  if (sscanf(line, "%15s %d", verb, &p) != 2 || p < 0 || p >= PADS)
+    refuse(line);
+  else if (strcmp(verb, "plug") == 0)
+    plug(p, line);
+  else if (strcmp(verb, "unplug") == 0)
+    unplug(p, line);
+  else if (!pads[p])
+    refuse(line);
+  else if (sscanf(line, "%*s %*d %15s", name) == 1 && strcmp(verb, "press") == 0)
+    SDL_JoystickSetVirtualButton(pads[p], button_of(name, line), SDL_PRESSED);
+  else if (sscanf(line, "%*s %*d %15s", name) == 1 && strcmp(verb, "release") == 0)
+    SDL_JoystickSetVirtualButton(pads[p], button_of(name, line), SDL_RELEASED);
+  else if (sscanf(line, "%*s %*d %d %d", &x, &y) == 2 && strcmp(verb, "stick") == 0) {
+    SDL_JoystickSetVirtualAxis(pads[p], SDL_CONTROLLER_AXIS_LEFTX, (Sint16)x);
+    SDL_JoystickSetVirtualAxis(pads[p], SDL_CONTROLLER_AXIS_LEFTY, (Sint16)y);
+  } else
+    refuse(line);
+}
+
+/* Waits for the game to start SDL's game controllers, then follows the command file for ever; the
+   game's end ends it. Whole lines only: a line still being written is read again when complete. */
+static void *follow_file(void *name) {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, NULL);
+  while (!SDL_WasInit(SDL_INIT_GAMECONTROLLER))
+    usleep(FOLLOW_PERIOD_US);
+  FILE *f;
+  while (!(f = fopen(name, "r")))
+    usleep(FOLLOW_PERIOD_US);
+  char line[128];
+  for (long at = 0;; usleep(FOLLOW_PERIOD_US)) {
+    clearerr(f);
+    fseek(f, at, SEEK_SET);
+    while (fgets(line, sizeof line, f) && strchr(line, '\n')) {
+      follow(line);
+      at = ftell(f);
+    }
+  }
+  return NULL;
+}
+
+/* Starts following, in a thread of its own, when the test names a command file. */
+__attribute__((constructor)) static void start_virtual_pads(void) {
+  static pthread_t follower;
+  char *name = getenv("BLOCKWELL_TEST_PAD");
+  if (name && *name)
+    pthread_create(&follower, NULL, follow_file, name);
+}
