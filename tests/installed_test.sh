@@ -23,12 +23,12 @@ install_package() {
   zcat /usr/share/man/man6/blockwell.6.gz | grep -q '^\.SH EXIT STATUS' || fail "no manual page"
 }
 
-# Plays the installed game: its window and what it tells the desktop, then a piece hurried down until
-# it locks.
+# Plays the installed game: its window and what it tells the desktop, a piece hurried down until it
+# locks, then the pieces moved by a stand-in pad.
 play() {
-  for case in window desktop_hints drop_locks; do
+  for case in window desktop_hints drop_locks pad_moves; do
     BLOCKWELL=/usr/games/blockwell REPLAY="$build/blockwell-replay" FAKE_TIME="$build/tests/libfake_time.so" \
-      tests/e2e/with-xvfb tests/e2e/game_test.sh "$case"
+      VIRTUAL_PAD="$build/tests/libvirtual_pad.so" tests/e2e/with-xvfb tests/e2e/game_test.sh "$case"
   done
 }
 

@@ -2,13 +2,13 @@
 // that the rules read. The keyboard is switched to the library's polled mode, where its own state
 // waits in _key; each poll then writes key[] once, the keyboard's state and the pads' together, so
 // that a key and a button held at once act as one and the release of either leaves the other held.
-// SDL starts on the first poll, on the timer thread that polls it: on Windows its notice of pads
-// plugged in comes to a window that only the thread that made it can read.
+// SDL starts on the first poll, on the timer thread that polls it, so that one thread alone calls it.
 #define SDL_MAIN_HANDLED
 #include "pad.h"
 
 #include <SDL.h>
 #include <algorithm>
+#include <chrono>
 #include <allegro/internal/aintern.h>
 #include <iterator>
 
@@ -16,6 +16,8 @@
 constexpr int POLL_PERIOD = 4;
 constexpr int STICK_DEAD_ZONE = 16000;
 constexpr int MAX_PADS = 8;
+// A held key, as the library marks one: every bit set, whether char is signed or not.
+constexpr char HELD = static_cast<char>(-1);
 
 // A button's bit in a set of buttons.
 constexpr unsigned bit(SDL_GameControllerButton b) {
@@ -48,9 +50,14 @@ static volatile bool away;
 static int (*library_init)(void);
 static void (*library_exit)(void);
 
-// Starts SDL's game controllers alone; the game's stop signals stay the game's.
+// Starts SDL's game controllers alone; the game's stop signals stay the game's. On Windows the timer
+// thread never reads window messages, so SDL's window that hears of pads coming and going is read by
+// a thread of SDL's own, and pads that speak XInput are polled through it rather than heard as raw
+// input, which comes as messages too.
 static void start_sdl() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_JOYSTICK_THREAD, "1");
+  SDL_SetHint(SDL_HINT_JOYSTICK_RAWINPUT, "0");
   sdl = SDL_Init(SDL_INIT_GAMECONTROLLER) == 0 ? Sdl::STARTED : Sdl::FAILED;
   SDL_GameControllerEventState(SDL_IGNORE);
   SDL_JoystickEventState(SDL_IGNORE);
@@ -72,7 +79,8 @@ static void open_pad(int i) {
     *place = SDL_GameControllerOpen(i);
 }
 
-// Closes the pads unplugged since the last poll and opens those plugged in.
+// Closes the pads unplugged since the last poll and opens those plugged in; SDL's search of its
+// mappings, which is slow, is made only for a device not yet open.
 static void follow_pads() {
   for (SDL_GameController *&p : pads)
     if (p && !SDL_GameControllerGetAttached(p)) {
@@ -80,7 +88,7 @@ static void follow_pads() {
       p = nullptr;
     }
   for (int i = 0; i < SDL_NumJoysticks(); i++)
-    if (SDL_IsGameController(i) && !is_open(i))
+    if (!is_open(i) && SDL_IsGameController(i))
       open_pad(i);
 }
 
@@ -105,13 +113,27 @@ static void write_keys() {
   if (!away)
     for (const PadKey &k : PAD_KEYS)
       if (pads_press(k))
-        merged[k.scancode] = -1;
+        merged[k.scancode] = HELD;
   for (int i = 0; i < KEY_MAX; i++)
     key[i] = merged[i];
 }
 
+// Whether half a poll's period has passed since the last one. The library calls a timer that fell
+// behind again at once, as often as it missed; on a machine slow enough for a poll to outlast its period,
+// those calls would follow each other for ever and starve the game's clock.
+static bool poll_due() {
+  static std::chrono::steady_clock::time_point last;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last < std::chrono::microseconds(POLL_PERIOD * 500))
+    return false;
+  last = now;
+  return true;
+}
+
 // One poll: the pads read while the window is in front, then the keys written.
 static void poll_pads() {
+  if (!poll_due())
+    return;
   if (!keyboard_needs_poll())
     poll_keyboard();
   if (sdl == Sdl::UNSTARTED)

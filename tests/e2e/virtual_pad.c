@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #define PADS 4
-#define FOLLOW_PERIOD_US 5000
+#define FOLLOW_PERIOD_US 10000
 
 static SDL_Joystick *pads[PADS];
 
