@@ -2,13 +2,14 @@
 # The portable Linux tarballs as players on other distributions get them. The programs need only
 # glibc's own libraries, at most at GLIBC_2.31, and of the X client libraries libX11 and libXext alone,
 # as the programs themselves say (readelf -d, objdump -T), and are hardened as Debian's programs are
-# (hardening-check, and the control-flow protection's instructions). In clean chroots of Debian 11, 12, 13 and
-# unstable, with only an X server, xdotool, xwininfo, ImageMagick and desktop-file-utils added, the
-# x86-64 game plays (tests/chroot/play-portable), and so does the arm64 one in Debian 13 for arm64
-# under QEMU; in Debian 13, with openbox added, the x86-64 game is held in the background too;
-# each first frame is the native build's picture of the same state, pixel for pixel: the native
-# replay tool's, which `make test` holds equal to the native game's window, for the same clock and the
-# row that the piece has reached when the screenshot is taken.
+# (hardening-check, and the control-flow protection's instructions). The game has SDL's game
+# controllers built in, with SDL's own loading of libudev, and SDL's licence beside it. In clean
+# chroots of Debian 11, 12, 13 and unstable, with only an X server, xdotool, xwininfo, ImageMagick
+# and desktop-file-utils added, the x86-64 game plays (tests/chroot/play-portable), and so does the
+# arm64 one in Debian 13 for arm64 under QEMU; in Debian 13, with openbox added, the x86-64 game is
+# held in the background too; each first frame is the native build's picture of the same state, pixel
+# for pixel: the native replay tool's, which `make test` holds equal to the native game's window, for
+# the same clock and the row that the piece has reached when the screenshot is taken.
 # Usage: portable_test.sh BUILD-DIR, after `make portable`, the native build and
 # `scripts/setup arm64 autopkgtest`; commit first, as the chroots get the committed source.
 set -eu
@@ -29,10 +30,15 @@ fail() {
   exit 1
 }
 
+# The libraries that the program $1 needs, one a line.
+needed() {
+  readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'
+}
+
 # Fails, naming them, when the program $1 needs a library besides those allowed, or a glibc symbol
 # version above GLIBC_MAX; $2 is the objdump for its machine.
 check_needs() {
-  for lib in $(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+  for lib in $(needed "$1"); do
     echo "$ALLOWED" | tr ' ' '\n' | grep -qxF "$lib" ||
       fail "$1 needs $lib, which is none of glibc's libraries, libX11 or libXext"
   done
@@ -59,12 +65,20 @@ check_hardening() {
   echo "$code" | grep -qE "$4" || fail "$1 has no stack clash protection: no stack probe ($4) in its code"
 }
 
-# The checks refuse the native build, which needs the system's Allegro and today's glibc, and is not
-# hardened.
+# Fails unless the game $1 has SDL's game controllers built in, with SDL's loading of libudev where it
+# is installed, which SDL leaves out when built without libudev's headers; and SDL's licence beside it.
+check_sdl() {
+  grep -qaF SDL_GAMECONTROLLERCONFIG "$1" || fail "$1 has no SDL game controllers built in"
+  grep -qaF libudev.so.1 "$1" || fail "$1 has SDL without its loading of libudev"
+  [ -s "${1%/*}/SDL-LICENCE" ] || fail "no SDL-LICENCE beside $1"
+}
+
+# The checks refuse the native build, which needs the system's Allegro and SDL and today's glibc, and
+# is not hardened.
 check_refuses_native() {
   said=$( (check_needs "$build/blockwell" objdump) 2>&1) && fail "the check of needs passed the native build"
-  echo "$said" | grep -q 'needs liballeg' || fail "the check of needs missed the native build's Allegro: $said"
-  said=$( (ALLOWED="$ALLOWED liballeg.so.4.4" check_needs "$build/blockwell" objdump) 2>&1) &&
+  echo "$said" | grep -q 'needs lib\(alleg\|SDL2\)' || fail "the check of needs missed the native build's Allegro and SDL: $said"
+  said=$( (ALLOWED="$ALLOWED $(needed "$build/blockwell")" check_needs "$build/blockwell" objdump) 2>&1) &&
     fail "the check of needs passed the native build's glibc"
   echo "$said" | grep -q '@GLIBC_2\.3[2-9]' || fail "the check of needs named no newer glibc symbol: $said"
   said=$( (check_hardening "$build/blockwell" objdump endbr64 "$X86_64_PROBE") 2>&1) &&
@@ -111,7 +125,8 @@ check_hardening "$out/x86_64/blockwell" objdump endbr64 "$X86_64_PROBE"
 check_hardening "$out/aarch64/blockwell" aarch64-linux-gnu-objdump paciasp "$AARCH64_PROBE"
 check_refuses_native
 for arch in x86_64 aarch64; do
-  echo "ok: the $arch program needs only $(readelf -d "$out/$arch/blockwell" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')"
+  check_sdl "$out/$arch/blockwell"
+  echo "ok: the $arch program has SDL built in and needs only $(needed "$out/$arch/blockwell" | tr '\n' ' ')"
 done
 build_preloads
 for release in bullseye bookworm sid; do
