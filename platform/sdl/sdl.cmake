@@ -5,6 +5,8 @@ set(BLOCKWELL_SDL "" CACHE PATH "Prefix of a static SDL 2; empty for the system'
 if(BLOCKWELL_SDL)
   find_package(SDL2 REQUIRED CONFIG PATHS ${BLOCKWELL_SDL} NO_DEFAULT_PATH)
   target_link_libraries(blockwell PRIVATE SDL2::SDL2-static)
+  # The static SDL's functions that the game does not call are left out.
+  target_link_options(blockwell PRIVATE -Wl,--gc-sections)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
