@@ -4,7 +4,10 @@
    P is a pad's number, 0 to 3; BUTTON one of a b x y back start up down left right; X and Y the left
    stick's position, -32768 to 32767, Y growing downwards as in SDL. Everything past SDL's joystick
    drivers stays real: its game controller mapping, the game's polls and its rules. */
+/* SDL's own flags may define it already, as sdl2-compat's do. */
+#ifndef _GNU_SOURCE
 #define _GNU_SOURCE
+#endif
 #include <SDL.h>
 #include <pthread.h>
 #include <signal.h>
