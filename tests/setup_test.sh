@@ -63,7 +63,7 @@ check() {
   : >"$work/log"
   # shellcheck disable=SC2086 # the groups are words
   WORK=$work PATH="$work/bin:$PATH" "$setup" $groups >/dev/null
-  got=$(sed 's/^apt-get -q -o DPkg::Lock::Timeout=600 /apt-get /; s,Lists=[^ ]*,Lists=LISTS,' "$work/log" |
+  got=$(sed 's/^apt-get -q -o DPkg::Lock::Timeout=600 /apt-get /; s,=/[^ ]*/\([a-z]*cache.bin\),=LISTS/\1,g; s,Lists=[^ ]*,Lists=LISTS,' "$work/log" |
     paste -sd ';' | sed 's/;/; /g')
   [ "$got" = "$want" ] || { echo "FAIL: $name: expected [$want], got [$got]" >&2; exit 1; }
   echo "ok: $name"
@@ -99,7 +99,8 @@ APT="webkitgtk-webdriver -" check "alternatives, the first unknown to apt" "web"
 APT="webkitgtk-webdriver (none)" check "alternatives, the first only named by others, as on bookworm" "web" \
   "$drivers" "" "$install webkit2gtk-driver"
 check "alternatives, the second installed" "web" "webkitgtk-webdriver -;webkit2gtk-driver ii amd64" "" ""
-dry="apt-get -o Dir::State::Lists=LISTS -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= \
+dry="apt-get -o Dir::State::Lists=LISTS -o Dir::Cache::pkgcache=LISTS/pkgcache.bin \
+-o Dir::Cache::srcpkgcache=LISTS/srcpkgcache.bin \
 -o APT::Sandbox::User=$(id -un) -o APT::Architectures::=amd64 -o APT::Architectures::=arm64"
 check "a dry run, arm64 unknown to dpkg" "--dry-run arm64" "pkgconf ii amd64" "" \
   "$dry update; $dry --simulate install -y --no-install-recommends pkgconf:arm64"
