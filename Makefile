@@ -104,15 +104,18 @@ screenshot: build
 EPOCH := $(shell git log -1 --format=%ct)
 
 # Windows: blockwell.exe cross-built on a static Allegro and a static SDL, in a zip and an installer.
-# The libraries are built side by side, as their configure steps use one core. The icons are drawn by
-# the native replay tool.
+# The libraries are built side by side, as their configure steps use one core, and kept in the cache
+# folder, named by the versions of the packages that build them too; the release's test takes them
+# from there. The icons are drawn by the native replay tool.
 WIN := $(BUILD)/windows
+WIN_TOOLS := cmake gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
 WINE := tests/e2e/with-wine $(WIN)/prefix
 
 ## The Windows zip and installer, cross-built, in build/windows.
 windows: build
 	@scripts/setup windows
-	@platform/windows/build-allegro $(WIN)/allegro & allegro=$$!; platform/windows/build-sdl $(WIN)/sdl; sdl=$$?; \
+	@export STATIC_TOOLS="$$(dpkg-query -W $(WIN_TOOLS))"; \
+	  platform/windows/build-allegro $(WIN)/allegro & allegro=$$!; platform/windows/build-sdl $(WIN)/sdl; sdl=$$?; \
 	  wait $$allegro && [ $$sdl = 0 ]
 	@SOURCE_DATE_EPOCH=$(EPOCH) cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=platform/windows/toolchain.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DBLOCKWELL_ALLEGRO=$(abspath $(WIN))/allegro/install \
