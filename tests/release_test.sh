@@ -1,7 +1,8 @@
 #!/bin/sh
 # Checks that a release is reproducible: a second one, built in a clone of this commit at another
 # path, later, under another umask and time zone, has the same files, byte for byte; diffoscope
-# shows any difference. Downloads are copied into the clone; everything built is built again.
+# shows any difference. Downloads are copied into the clone; everything built is built again, but the
+# static libraries of the Windows and portable builds, which both take from the cache folder.
 # Usage: release_test.sh BUILD-DIR, after `make release`.
 set -eu
 build=$(realpath "$1")
@@ -15,20 +16,23 @@ fail() {
   exit 1
 }
 
-# A clone of this commit, with the Allegro source, for Windows, the web and the portable build, and
-# the arm64 Allegro package already fetched.
+# A clone of this commit, with the arm64 packages and the libraries' source already fetched, where the
+# first release fetched it (a library taken from the cache needs none).
 make_clone() {
   [ -z "$(git status --porcelain --untracked-files=no)" ] ||
     fail "the checkout has uncommitted changes, which a clone would not have: commit them first"
   rm -rf "$work"
   git clone -q --no-local . "$clone"
   git -C "$clone" checkout -q --detach "$(git rev-parse HEAD)"
-  mkdir -p "$clone/build/windows/allegro" "$clone/build/web-allegro" "$clone/build/arm64" \
-    "$clone/build/portable/allegro-source"
-  cp "$build"/windows/allegro/*.orig.tar.gz "$clone/build/windows/allegro/"
-  cp "$build"/web-allegro/*.orig.tar.gz "$clone/build/web-allegro/"
-  cp "$build"/portable/allegro-source/*.orig.tar.gz "$clone/build/portable/allegro-source/"
+  mkdir -p "$clone/build/arm64"
   cp -r "$build/arm64/debs" "$clone/build/arm64/"
+  for folder in windows/allegro windows/sdl web-allegro portable/allegro-source portable/sdl-source; do
+    for tarball in "$build/$folder"/*.orig.tar.gz; do
+      [ -f "$tarball" ] || continue
+      mkdir -p "$clone/build/$folder"
+      cp "$tarball" "$clone/build/$folder/"
+    done
+  done
 }
 
 # Every file of the first release is in the second, the same; diffoscope shows what differs.
