@@ -40,10 +40,14 @@ release_checks() {
 for release in trixie sid; do
   "$here/make-chroot" "$release" "$build/chroot"
 done
+# The newcomer's path on today's stable, a clone, make, make test, runs beside the other checks, as
+# they mostly wait on one core; its output is shown once it ends.
+"$here/newcomer_test.sh" "$build" trixie test >"$out/newcomer.log" 2>&1 &
+newcomer=$!
 dsc=$(make_source)
 "$here/piuparts.sh" "$build" "$(ls "$build"/deb/blockwell_*.deb)" bookworm
 release_checks trixie
 release_checks sid
-# The newcomer's path on today's stable: a clone, make, make test.
-"$here/newcomer_test.sh" "$build" trixie test
+wait "$newcomer" || { cat "$out/newcomer.log"; echo "FAIL: the newcomer's make test on trixie" >&2; exit 1; }
+cat "$out/newcomer.log"
 echo "ok: debian"
