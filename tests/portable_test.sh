@@ -93,14 +93,19 @@ build_preloads() {
     aarch64-linux-gnu-gcc -shared -fPIC -O2 -o /check/out/fake_time-aarch64.so /check/source/tests/e2e/fake_time.c"
 }
 
+# Makes the clean chroot of release $1 for Debian architecture $2 in which the cases $3 are played.
+make_play_chroot() {
+  packages=$PACKAGES
+  case "$3" in *hold*) packages=$PACKAGES,openbox ;; esac
+  "$here/make-chroot" ${2:+--arch "$2"} --include "$packages" --name "portable-$1${2:+-$2}" "$1" "$build/chroot"
+}
+
 # Plays the tarball for machine $2 in a clean chroot of release $1 for Debian architecture $3, with
 # the further cases $4; its first frame is kept as $out/first-frame-NAME.png and compared with the
 # native one.
 play_in() {
   name=portable-$1${3:+-$3}
-  packages=$PACKAGES
-  case "$4" in *hold*) packages=$PACKAGES,openbox ;; esac
-  "$here/make-chroot" ${3:+--arch "$3"} --include "$packages" --name "$name" "$1" "$build/chroot"
+  make_play_chroot "$1" "$3" "$4"
   tarball=$(ls "$build"/portable/blockwell-*-linux-"$2".tar.gz)
   start=$(date +%s)
   COPY="$tarball $out/preload/out/fake_time-$2.so" "$here/in-chroot" "$build/chroot/$name.tar" "$out/$name" \
@@ -115,6 +120,10 @@ play_in() {
 
 rm -rf "$out"
 mkdir -p "$out"
+# The arm64 chroot, whose packages are set up under QEMU, is made while the x86-64 game plays.
+platform/arm64/register-qemu
+make_play_chroot trixie arm64 signals_in_play >"$out/arm64-chroot.log" 2>&1 &
+arm64_chroot=$!
 for arch in x86_64 aarch64; do
   mkdir "$out/$arch"
   tar -xzf "$build"/portable/blockwell-*-linux-$arch.tar.gz -C "$out/$arch" --strip-components=1
@@ -133,7 +142,7 @@ for release in bullseye bookworm sid; do
   play_in "$release" x86_64 "" stop_signals
 done
 play_in trixie x86_64 "" "stop_signals hold"
-platform/arm64/register-qemu
+wait "$arm64_chroot" || { cat "$out/arm64-chroot.log"; fail "the arm64 chroot of trixie was not made"; }
 # Where QEMU runs the shell too, a signal that the shell ignores is not ignored in the programs it
 # starts, which the game would rightly keep: the case of a hang-up ignored at start is left out.
 play_in trixie aarch64 arm64 signals_in_play
