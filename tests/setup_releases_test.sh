@@ -16,13 +16,17 @@ check_release() {
     "$here/in-chroot" "$build/chroot/$1.tar" "$build/setup/$1" "setup-groups $1"; } >"$build/setup/$1.log" 2>&1
 }
 
+jobs=""
 for release in bookworm trixie sid; do
   check_release "$release" &
-  eval "pid_$release=\$!"
+  jobs="$jobs $!"
 done
+# shellcheck disable=SC2086 # the process ids, one word each, in the releases' order
+set -- $jobs
 failed=""
 for release in bookworm trixie sid; do
-  eval "wait \$pid_$release" || failed="$failed $release"
+  wait "$1" || failed="$failed $release"
+  shift
   cat "$build/setup/$release.log"
 done
 [ -z "$failed" ] || { echo "FAIL: set-up on$failed" >&2; exit 1; }
