@@ -2,7 +2,10 @@
 // Game controllers in the standard mapping, through the browser's Gamepad API: they hold the game's
 // keys as the touch buttons do, by the same key events on the window; after a game, Start or A plays
 // again. Every pad connected counts. A key held by a pad and by the keyboard or a finger goes up only
-// when both let go. The pads are read once a frame, and only while one is connected and the page shows.
+// when both let go. The pads are read once a frame, and only while one in the standard mapping is
+// connected and the page shows. A browser looks for pads every few milliseconds while the page
+// listens for them: a player of the keyboard or the touch buttons, with no pad, stops that for the
+// game, and the next game, a new page, listens again.
 (function () {
   if (!navigator.getGamepads)
     return;
@@ -16,12 +19,13 @@
   ];
   var AGAIN = [9, 0];
   var DEAD_ZONE = 0.5;
-  var pads = new Set();       // the connected pads' indices
+  var pads = new Set();       // the connected pads' indices, of those in the standard mapping
   var pad_keys = new Set();   // the keys the pads hold
   var other_keys = new Set(); // the keys the keyboard or the touch buttons hold
   var again_held = new Map(); // by pad index, whether it held Start or A at the last look
   var sending = false;
   var polling = false;
+  var playing = false;
 
   function send_key(type, code) {
     sending = true;
@@ -37,12 +41,17 @@
     return key.axis !== undefined && pad.axes[key.axis] * key.sign > DEAD_ZONE;
   }
 
+  // Only the standard mapping says which button is which.
+  function playable(pad) {
+    return pad && pad.connected && pad.mapping === "standard";
+  }
+
   // The connected pads in the standard mapping; none while the page is hidden.
   function read() {
     if (document.hidden)
       return [];
     return Array.from(navigator.getGamepads()).filter(function (pad) {
-      return pad && pad.connected && pads.has(pad.index) && pad.mapping === "standard";
+      return playable(pad) && pads.has(pad.index);
     });
   }
 
@@ -85,7 +94,10 @@
       requestAnimationFrame(poll);
   }
 
+  // A pad that the page cannot play is left alone, unread.
   function connected(e) {
+    if (!playable(e.gamepad))
+      return;
     pads.add(e.gamepad.index);
     if (!polling) {
       polling = true;
@@ -106,6 +118,8 @@
       return;
     if (e.type === "keydown") {
       other_keys.add(e.code);
+      if (playing && pads.size === 0)
+        listen(false);
       return;
     }
     other_keys.delete(e.code);
@@ -120,8 +134,16 @@
     other_keys.clear();
   }
 
-  window.addEventListener("gamepadconnected", connected);
-  window.addEventListener("gamepaddisconnected", disconnected);
+  // The pads coming and going, heard or not.
+  function listen(on) {
+    var change = on ? window.addEventListener : window.removeEventListener;
+    change.call(window, "gamepadconnected", connected);
+    change.call(window, "gamepaddisconnected", disconnected);
+  }
+
+  listen(true);
+  document.addEventListener("blockwell-start", function () { playing = true; });
+  document.addEventListener("blockwell-end", function () { playing = false; });
   window.addEventListener("keydown", other, true);
   window.addEventListener("keyup", other, true);
   window.addEventListener("blur", forget);

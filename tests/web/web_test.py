@@ -537,33 +537,55 @@ def case_installable(b, base, replay, work):
         raise Failure("the manifest served as %s" % kind)
 
 
-# Test page only, before the page's own scripts: navigator.getGamepads() gives the test's pads, in the
-# standard mapping, which testPads.plug(i), testPads.unplug(i) and testPads.set(i, buttons, axes) change,
-# telling the page of each pad plugged in or unplugged as a browser does; set's promise is kept two
-# frames later, once the page has looked at the pads.
+# Test page only, before the page's own scripts: navigator.getGamepads() gives the test's pads, each
+# call a fresh snapshot of them as Chromium gives, in the standard mapping unless plugged in with
+# another. testPads.plug(i, mapping), testPads.unplug(i) and testPads.set(i, buttons, axes) change
+# them, telling the page's listeners of each pad plugged in or unplugged as a browser does; set's
+# promise, and settle's, is kept two frames later, once the page has looked at the pads.
+# testPads.reads counts the calls of getGamepads(), and testPads.listeners() the page's listeners for
+# pads coming and going, which keep a browser looking for pads.
 PAD_HOOK = """<script>
 "use strict";
 (function () {
-  var pads = [null, null, null, null];
-  function pad(index) {
+  var pads = [null, null, null, null], listening = [];
+  var add = window.addEventListener, remove = window.removeEventListener;
+  function pad(index, mapping) {
     var buttons = [];
     for (var i = 0; i < 17; i++) buttons.push({ pressed: false, touched: false, value: 0 });
-    return { index: index, id: "test pad", connected: true, mapping: "standard", timestamp: 0, buttons: buttons, axes: [0, 0, 0, 0] };
+    return { index: index, id: "test pad", connected: true, mapping: mapping, timestamp: 0, buttons: buttons, axes: [0, 0, 0, 0] };
+  }
+  function snapshot(p) {
+    return p && Object.assign({}, p, { buttons: p.buttons.map(function (b) { return Object.assign({}, b); }), axes: p.axes.slice() });
   }
   function tell(type, gamepad) {
     var e = new Event(type);
     Object.defineProperty(e, "gamepad", { value: gamepad });
     window.dispatchEvent(e);
   }
-  Object.defineProperty(navigator, "getGamepads", { value: function () { return pads.slice(); }, configurable: true });
+  function two_frames() {
+    return new Promise(function (done) { requestAnimationFrame(function () { requestAnimationFrame(done); }); });
+  }
+  function pad_event(type) { return type === "gamepadconnected" || type === "gamepaddisconnected"; }
+  window.addEventListener = function (type, f) {
+    if (pad_event(type)) listening.push([type, f]);
+    return add.apply(this, arguments);
+  };
+  window.removeEventListener = function (type, f) {
+    listening = listening.filter(function (l) { return l[0] !== type || l[1] !== f; });
+    return remove.apply(this, arguments);
+  };
+  Object.defineProperty(navigator, "getGamepads", { value: function () { testPads.reads++; return pads.map(snapshot); }, configurable: true });
   window.testPads = {
-    plug: function (i) { pads[i] = pad(i); tell("gamepadconnected", pads[i]); },
-    unplug: function (i) { var gone = pads[i]; pads[i] = null; gone.connected = false; tell("gamepaddisconnected", gone); },
+    reads: 0,
+    listeners: function () { return listening.length; },
+    plug: function (i, mapping) { pads[i] = pad(i, mapping === undefined ? "standard" : mapping); tell("gamepadconnected", snapshot(pads[i])); },
+    unplug: function (i) { var gone = snapshot(pads[i]); pads[i] = null; gone.connected = false; tell("gamepaddisconnected", gone); },
     set: function (i, held, axes) {
       pads[i].buttons.forEach(function (b, n) { b.pressed = b.touched = held.indexOf(n) >= 0; b.value = b.pressed ? 1 : 0; });
       pads[i].axes = axes.concat([0, 0]);
-      return new Promise(function (done) { requestAnimationFrame(function () { requestAnimationFrame(done); }); });
-    }
+      return two_frames();
+    },
+    settle: two_frames
   };
 })();
 </script>
@@ -716,6 +738,77 @@ def case_pad_hidden(b, base, replay, work):
     wait_for("the piece at the left wall once the page shows", lambda: piece_box(b)[0] == 16, 3)
 
 
+# Fails unless the page, two frames on, leaves the pads unread for half a second.
+def expect_unread(b, what):
+    b.execute("return testPads.settle();")
+    before = b.execute("return testPads.reads;")
+    time.sleep(0.5)
+    reads = b.execute("return testPads.reads;") - before
+    if reads:
+        raise Failure("%s, the page read the pads %d times in half a second" % (what, reads))
+
+
+# A pad outside the standard mapping is neither played nor read: the page reads the pads only while
+# one that it plays is connected.
+def case_pad_unmapped(b, base, replay, work):
+    start_pad_game(b, base, 2, plugged=())
+    b.execute('testPads.plug(1, "");')
+    pad(b, 1, [LEFT])
+    expect_still(b, "with D-pad left held on a pad outside the standard mapping")
+    expect_unread(b, "with only a pad outside the standard mapping plugged in")
+    b.execute("testPads.plug(0);")
+    pad(b, 0, [RIGHT])
+    wait_for("the piece at the right wall by the pad in the standard mapping", lambda: piece_box(b)[2] == W - 18, 3)
+    pad(b, 0)
+    b.execute("testPads.unplug(0);")
+    expect_unread(b, "once the pad in the standard mapping was unplugged")
+
+
+# Waits until the page has stopped listening for pads, after the player's WHAT with none connected;
+# then a pad plugged in is neither heard nor read, and the piece stays.
+def expect_deaf(b, what):
+    wait_for("the page no longer listening for pads after %s" % what, lambda: b.execute("return testPads.listeners() === 0;"), 3)
+    b.execute("testPads.plug(0);")
+    pad(b, 0, [LEFT])
+    expect_still(b, "with D-pad left held on a pad plugged in after %s" % what)
+    expect_unread(b, "with a pad plugged in after %s" % what)
+
+
+# A player of the keyboard with no pad connected stops the page listening for pads, which keeps the
+# browser looking for them; Play again listens anew, and a pad plugged in then plays. With a pad
+# connected, the keys leave it heard.
+def case_pad_keyboard(b, base, replay, work):
+    start_pad_game(b, base, 2, plugged=())
+    if not b.execute("return testPads.listeners() > 0;"):
+        raise Failure("the page does not listen for pads at the start")
+    hold(b, "Up", 0.1)
+    expect_deaf(b, "a key")
+    pad(b, 0)
+    hold(b, "Escape", 0.2)
+    wait_end(b, 5)
+    b.execute('document.getElementById("again").click();')
+    wait_for("a new game", lambda: status(b) is None and piece_box(b), 10)
+    b.execute("testPads.plug(0);")
+    pad(b, 0, [LEFT])
+    wait_for("the piece at the left wall by a pad in the new game", lambda: piece_box(b)[0] == 16, 3)
+    pad(b, 0)
+    hold(b, "Up", 0.1)
+    pad(b, 0, [RIGHT])
+    wait_for("the piece at the right wall by the pad after a key", lambda: piece_box(b)[2] == W - 18, 3)
+
+
+# A finger on a touch button, with no pad connected, stops the page listening for pads as a key does.
+def case_pad_finger(b, base, replay, work):
+    b.touch_emulation(True)
+    try:
+        start_pad_game(b, base, 2, plugged=())
+        b.touch("Up", True)
+        b.touch("Up", False)
+        expect_deaf(b, "a finger")
+    finally:
+        b.touch_emulation(False)
+
+
 # The sum of the layout shifts that the page has had, as the browser measures them.
 LAYOUT_SHIFT = """return new Promise(function (done) {
   new PerformanceObserver(function (list) {
@@ -853,10 +946,11 @@ def case_offline(b, base, replay, work):
 CASES = [case_first_frame, case_walls, case_drop_locks, case_rows_removed, case_game_over,
          case_escape_and_again, case_no_scroll, case_blur_releases, case_in_a_frame, case_no_webassembly,
          case_hidden_holds, case_wake_lock, case_layout, case_offline, case_touch, case_screens, case_two_fingers, case_installable]
-CASES += [case_pad_moves, case_pad_turns, case_pad_back_and_start, case_pad_plugged, case_pad_hidden, case_no_layout_shift]
+CASES += [case_pad_moves, case_pad_turns, case_pad_back_and_start, case_pad_plugged, case_pad_hidden, case_pad_unmapped,
+          case_pad_keyboard, case_pad_finger, case_no_layout_shift]
 # Cases that need Chromium's DevTools protocol: its touch and device emulation, its installability check.
 CHROMIUM_ONLY = (case_touch, case_screens, case_two_fingers, case_installable)
-CHROMIUM_ONLY += (case_no_layout_shift,)
+CHROMIUM_ONLY += (case_pad_finger, case_no_layout_shift)
 
 
 # Whether the browser still answers.
