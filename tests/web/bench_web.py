@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The web build's cost and pace in headless Chromium, in one run: the CPU time of the browser's
-processes per second of play beside an empty page's, the pictures put on the canvas per second while
-a piece falls and with Down held, ticks a second against the library's 70 Hz, the page's
-gzip-compressed weight, and the time from navigation to the first frame.
+processes per second of play beside an empty page's, before any key (the page listening for pads),
+in a keyboard game and in a pad game, the pictures put on the canvas per second while a piece falls
+and with Down held, ticks a second against the library's 70 Hz, the page's gzip-compressed weight,
+and the time from navigation to the first frame.
 Usage: bench_web.py SITE."""
 import gzip
 import os
@@ -15,6 +16,7 @@ import serve  # noqa: E402
 
 FALL_TICKS = 32
 # The O falls 19 rows of 32 ticks in 8.7 s: a second to settle, then seven measured while it falls.
+# The page with the test's pads, the same: before any key or pad, then with a pad plugged in.
 SETTLE_SECONDS = 1
 FALL_SECONDS = 7
 # Down held: the O pieces pile up for longer than this before the game ends.
@@ -75,8 +77,10 @@ def measure(b, seconds):
 
 
 def play(site):
-    """The figures of one run: the empty page's, the falling piece's and Down's, and the game's pace."""
-    server = serve.start(site, pages={"/test.html": lambda: web_test.page(site), "/empty.html": lambda: EMPTY_PAGE})
+    """The figures of one run: the empty page's, the keyboard game's, Down's and the game's pace, and the
+    page with the test's pads before any key or pad and with a pad."""
+    server = serve.start(site, pages={"/test.html": lambda: web_test.page(site), "/empty.html": lambda: EMPTY_PAGE,
+                                       "/pads.html": lambda: web_test.pad_page(site)})
     base = "http://127.0.0.1:%d" % server.server_address[1]
     with browsers.open_browser("chromium") as b:
         b.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": COUNT_PUTS})
@@ -87,6 +91,8 @@ def play(site):
         empty = measure(b, FALL_SECONDS)
         web_test.start_game(b, base, 2)
         first = b.execute("return window.firstFrame;")
+        # Up turns the O in place: a key of the keyboard's player, which stops the page listening for pads.
+        web_test.hold(b, "Up", 0.1)
         time.sleep(SETTLE_SECONDS)
         falling = measure(b, FALL_SECONDS)
         times = web_test.wait_for("the piece on the floor", lambda: b.execute(LANDED), 30)
@@ -95,16 +101,23 @@ def play(site):
         if web_test.status(b) is not None:
             raise web_test.Failure("the game ended while Down was measured")
         b.key_up("Down")
+        web_test.start_pad_game(b, base, 2, plugged=())
+        time.sleep(SETTLE_SECONDS)
+        listening = measure(b, FALL_SECONDS)
+        b.execute("testPads.plug(0);")
+        pad = measure(b, FALL_SECONDS)
     server.shutdown()
-    return empty, falling, down, times, first
+    return empty, (listening, falling, pad), down, times, first
 
 
 def main(site):
     print("load average before: %.2f %.2f %.2f" % os.getloadavg())
-    empty, falling, down, times, first = play(site)
+    empty, (listening, falling, pad), down, times, first = play(site)
     print("load average after: %.2f %.2f %.2f" % os.getloadavg())
-    print("browser CPU, %% of a core: %.1f playing, %.1f an empty page, %.1f above it (target <= 5)"
-          % (falling[0] * 100, empty[0] * 100, (falling[0] - empty[0]) * 100))
+    print("browser CPU, %% of a core: %.1f an empty page" % (empty[0] * 100))
+    for what, (cpu, _) in (("before any key, listening for pads", listening),
+                           ("a keyboard game (target <= 5 above the empty page)", falling), ("a pad game", pad)):
+        print("browser CPU, %% of a core, %s: %.1f, %.1f above the empty page" % (what, cpu * 100, (cpu - empty[0]) * 100))
     print("browser CPU with Down held, %% of a core: %.1f" % (down[0] * 100))
     print("pictures put per second: %.1f falling, %.1f with Down held (target <= 70)" % (falling[1], down[1]))
     # From the first row change to the last: whole numbers of gravity periods.
