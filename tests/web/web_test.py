@@ -943,11 +943,13 @@ def case_offline(b, base, replay, work):
     wait_for("the first frame at the folder's own address, where the installed app starts", lambda: piece_box(b))
 
 
+# pad_finger comes before two_fingers: Chromium's touches sent after that case's reached no page here.
 CASES = [case_first_frame, case_walls, case_drop_locks, case_rows_removed, case_game_over,
          case_escape_and_again, case_no_scroll, case_blur_releases, case_in_a_frame, case_no_webassembly,
-         case_hidden_holds, case_wake_lock, case_layout, case_offline, case_touch, case_screens, case_two_fingers, case_installable]
+         case_hidden_holds, case_wake_lock, case_layout, case_offline, case_touch, case_pad_finger, case_screens,
+         case_two_fingers, case_installable]
 CASES += [case_pad_moves, case_pad_turns, case_pad_back_and_start, case_pad_plugged, case_pad_hidden, case_pad_unmapped,
-          case_pad_keyboard, case_pad_finger, case_no_layout_shift]
+          case_pad_keyboard, case_no_layout_shift]
 # Cases that need Chromium's DevTools protocol: its touch and device emulation, its installability check.
 CHROMIUM_ONLY = (case_touch, case_screens, case_two_fingers, case_installable)
 CHROMIUM_ONLY += (case_pad_finger, case_no_layout_shift)
