@@ -112,7 +112,8 @@
   }
 
   // The keyboard's and the touch buttons' keys, kept apart from the pads'; a key-up of theirs for a
-  // key that a pad still holds does not reach the game.
+  // key that a pad still holds does not reach the game. Their player, in a game with no pad, has no
+  // use for the browser's look for pads.
   function other(e) {
     if (sending || !KEYS.some(function (key) { return key.code === e.code; }))
       return;
@@ -134,7 +135,7 @@
     other_keys.clear();
   }
 
-  // The pads coming and going, heard or not.
+  // The browser looks for pads only while the page listens for them coming and going, or reads them.
   function listen(on) {
     var change = on ? window.addEventListener : window.removeEventListener;
     change.call(window, "gamepadconnected", connected);
