@@ -7,7 +7,8 @@
 //
 // Everything here runs with the library's display lock held: the redrawer on whichever thread copies
 // to the screen or reads an exposure, the input hook on the library's input thread, or on the game's
-// thread while the hold reads the input itself.
+// thread while the hold reads the input itself, and Xlib's event conversions on whichever of them
+// reads the connection.
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 #include <allegro/platform/aintunix.h>
@@ -18,6 +19,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+// Xlib's hooks on its reading of events; it defines min and max as macros, which std:: names need.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 #include "rules/board.h"
 #include "windowed_driver.h"
@@ -165,31 +171,50 @@ static bool fit_to(int width, int height) {
   return true;
 }
 
-// Picks out of the queue the managed window's changes of size and every exposure.
-static Bool sizing_event(Display *, XEvent *event, XPointer) {
-  return (event->type == ConfigureNotify && event->xconfigure.window == _xwin.wm_window) || event->type == Expose;
+// Xlib's conversions of the two events from the wire, which every reader of the connection goes through.
+static Bool (*library_configure_event)(Display *d, XEvent *event, xEvent *wire);
+static Bool (*library_expose_event)(Display *d, XEvent *event, xEvent *wire);
+// The managed window's last size read from the server, not yet fitted; and whether an exposure was.
+static int pending_width, pending_height;
+static bool exposed;
+
+// Notes the managed window's new size as the event is read, whoever reads it: the library's input
+// reading drops such events, and may read one in after any look of its own.
+static Bool note_configure(Display *d, XEvent *event, xEvent *wire) {
+  const Bool made = library_configure_event(d, event, wire);
+  if (made && event->xconfigure.window == _xwin.wm_window) {
+    pending_width = event->xconfigure.width;
+    pending_height = event->xconfigure.height;
+  }
+  return made;
 }
 
-// The library's input hook: the sizes and exposures are taken out first, the rest read as the library
-// reads them, then the picture fitted to the last size or, if only exposed, sent whole once. Any
-// number of changes and exposures since the last look cost one redraw.
+// Notes an exposure as it is read; the library redraws only what changed in the exposed part.
+static Bool note_expose(Display *d, XEvent *event, xEvent *wire) {
+  exposed = true;
+  return library_expose_event(d, event, wire);
+}
+
+// The library's input hook: the events read as the library reads them, then the picture fitted to
+// the last size read or, if only exposed, sent whole once. Any number of changes and exposures
+// since the last look cost one redraw.
 static void read_input() {
-  if (!_xwin.display)
-    return;
-  XEvent event;
-  int width = 0, height = 0;
-  bool exposed = false;
-  while (XCheckIfEvent(_xwin.display, &event, sizing_event, nullptr)) {
-    if (event.type == ConfigureNotify) {
-      width = event.xconfigure.width;
-      height = event.xconfigure.height;
-    }
-    exposed = exposed || event.type == Expose;
-  }
   _xwin_private_handle_input();
+  const int width = pending_width, height = pending_height;
+  const bool redraw = exposed;
+  pending_width = pending_height = 0;
+  exposed = false;
   const bool refitted = width > 0 && height > 0 && fit_to(width, height);
-  if (exposed && !refitted)
+  if (redraw && !refitted)
     redraw_all();
+}
+
+// Xlib's conversions of the events that size and expose the window, wrapped once.
+static void watch_events() {
+  if (library_configure_event)
+    return;
+  library_configure_event = XESetWireToEvent(_xwin.display, ConfigureNotify, note_configure);
+  library_expose_event = XESetWireToEvent(_xwin.display, Expose, note_expose);
 }
 
 // Tells the window manager that the window may grow from its start size, with no largest size.
@@ -219,6 +244,7 @@ static void let_window_grow(int width, int height) {
     library_redraw = _xwin_window_redrawer;
   _xwin_window_redrawer = redraw_changes;
   _xwin_input_handler = read_input;
+  watch_events();
   XWindowAttributes now;
   if (XGetWindowAttributes(_xwin.display, _xwin.wm_window, &now))
     fit_to(now.width, now.height);
