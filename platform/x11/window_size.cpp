@@ -36,7 +36,8 @@ static int start_factor = 1, shown_factor = 1;
 // fit on a new screen moves the drawing window wherever the last one left it.
 constexpr int NOWHERE = INT_MIN;
 static int shown_x, shown_y;
-// The library's image as last sent, row by row, and the bytes of a row of it.
+// The library's image as last sent, row by row, the bytes of a row of it, and the library's image
+// that these were made for.
 static unsigned char *last_sent;
 static int row_bytes;
 static XImage *fitted_image;
@@ -171,7 +172,7 @@ static bool fit_to(int width, int height) {
   return true;
 }
 
-// Xlib's conversions of the two events from the wire, which every reader of the connection goes through.
+// Xlib's conversions of the two events from the wire, which every reader of the connection calls.
 static Bool (*library_configure_event)(Display *d, XEvent *event, xEvent *wire);
 static Bool (*library_expose_event)(Display *d, XEvent *event, xEvent *wire);
 // The managed window's last size read from the server, not yet fitted; and whether an exposure was.
@@ -238,7 +239,8 @@ static void let_window_grow(int width, int height) {
   shown_x = shown_y = NOWHERE;
   row_bytes = _xwin.screen_width * _xwin.ximage->bits_per_pixel / 8;
   std::free(last_sent);
-  last_sent = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(_xwin.screen_height) * static_cast<size_t>(row_bytes)));
+  const size_t image_bytes = static_cast<size_t>(_xwin.screen_height) * static_cast<size_t>(row_bytes);
+  last_sent = static_cast<unsigned char *>(std::malloc(image_bytes));
   fitted_image = last_sent ? _xwin.ximage : nullptr;
   if (_xwin_window_redrawer != redraw_changes)
     library_redraw = _xwin_window_redrawer;

@@ -862,7 +862,8 @@ fitted_picture() {
   convert "$work/$1-picture.png" -sample '192x352!' "$work/$1.png"
   convert "$work/$1.png" -sample "$((192 * m))x$((352 * m))!" "$work/$1-blocks.png"
   fitted="a ${w}x$h window at factor $m, the picture at +$left+$top"
-  misfit="$fitted: $("$here/differing-pixels" "$work/$1-picture.png" "$work/$1-blocks.png") pixels differ from their $m x $m block"
+  misfit="$fitted: $("$here/differing-pixels" "$work/$1-picture.png" "$work/$1-blocks.png") pixels"
+  misfit="$misfit differ from their $m x $m block"
   [ "$(colours "$1" 12x22+90+90)" = "$BLACK" ] || misfit="$fitted: no black well inside"
   [ "$(colours "$1" 192x1+0+0)" = "$RED" ] || misfit="$fitted: no red wall on top"
   convert "$work/$1-full.png" -fill black -draw \
