@@ -992,6 +992,25 @@ round_resize_fullscreen() {
   kill "$wm"
 }
 
+case_resize_scaled() {
+  on_full_hd round_resize_scaled
+}
+
+# On a desktop scaled to 200% the window starts at factor 2; full screen it shows factor 3, each
+# game pixel's 2 x 2 block of the screen spread over 3 x 3 pixels of the window; back, factor 2.
+round_resize_scaled() {
+  echo "Xft.dpi: 192" | xrdb -merge
+  start_sizable
+  wait_size 384x704
+  window_state add fullscreen
+  expect_fitted scaled_fullscreen 3
+  window_state remove fullscreen
+  wait_size 384x704
+  expect_fitted scaled_back 2
+  quit_with_escape
+  kill "$wm"
+}
+
 case_resize_least() {
   on_full_hd round_resize_least
 }
