@@ -130,7 +130,7 @@ static BITMAP *open_held_window(int w, int h, int v_w, int v_h, int color_depth)
   return shown;
 }
 
-// Set up before main() runs.
+// Wraps the driver's start, from the one set-up of the driver's hooks before main() runs.
 void watch_focus(GFX_DRIVER *driver) {
   library_open_window = driver->init;
   driver->init = open_held_window;

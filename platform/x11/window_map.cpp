@@ -73,7 +73,8 @@ static BITMAP *open_window(int w, int h, int v_w, int v_h, int color_depth) {
   return shown;
 }
 
-// Set up before main() runs, on the game's thread.
+// Wraps the driver's start and yield, from the one set-up of the driver's hooks before main() runs,
+// on the game's thread.
 void watch_window_wait(GFX_DRIVER *driver) {
   game_thread = pthread_self();
   library_open_window = driver->init;

@@ -263,6 +263,7 @@ static BITMAP *open_sizable_window(int w, int h, int v_w, int v_h, int color_dep
   return shown;
 }
 
+// Wraps the driver's start, from the one set-up of the driver's hooks before main() runs.
 void watch_size(GFX_DRIVER *driver) {
   library_open_window = driver->init;
   driver->init = open_sizable_window;
