@@ -864,7 +864,7 @@ fitted_picture() {
   fitted="a ${w}x$h window at factor $m, the picture at +$left+$top"
   misfit="$fitted: $("$here/differing-pixels" "$work/$1-picture.png" "$work/$1-blocks.png") pixels"
   misfit="$misfit differ from their $m x $m block"
-  [ "$(colours "$1" 12x22+90+90)" = "$BLACK" ] || misfit="$fitted: no black well inside"
+  [ "$(colours "$1" 12x12+162+18)" = "$BLACK" ] || misfit="$fitted: no black well inside"
   [ "$(colours "$1" 192x1+0+0)" = "$RED" ] || misfit="$fitted: no red wall on top"
   convert "$work/$1-full.png" -fill black -draw \
     "rectangle $left,$top,$((left + 192 * m - 1)),$((top + 352 * m - 1))" "$work/$1-around.png"
