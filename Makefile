@@ -5,6 +5,8 @@ MAKEFLAGS += --no-print-directory
 XVFB := tests/e2e/with-xvfb
 # A screen that holds the window three times enlarged, with a frame.
 TALL_SCREEN := XVFB_SCREEN=1280x1200x24
+# A 4K screen, for the window sized to full screen on it.
+UHD_SCREEN := XVFB_SCREEN=3840x2160x24
 NEEDS := all
 
 .PHONY: help all build run test setup bench package package-test check-hard fuzz demo screenshot clean
@@ -45,10 +47,11 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 
-## Speed figures in Xvfb: frame, tick rate at the factors 1, 2 and 3, first frame.
+## Speed figures in Xvfb: frame, tick rate at the factors 1, 2 and 3, first frame, sized window.
 # Speed figures, in an X server of their own, on a screen that holds the window three times enlarged;
 # the tick rate also at the factors 2 and 3, which the desktop's Xft.dpi of 192 and 288 give; the
-# processor time in play and held in the background.
+# processor time in play and held in the background; and on a 4K screen, a window sized to full HD's
+# and 4K's full screen: the cost of presenting a frame beside the start size's, and the tick rate.
 bench: build
 	$(TALL_SCREEN) $(XVFB) ./$(BUILD)/blockwell-bench
 	$(XVFB) ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell-retrace-rate ./$(BUILD)/blockwell
@@ -58,6 +61,10 @@ bench: build
 	done
 	$(XVFB) ./$(BUILD)/blockwell-first-frame 20 ./$(BUILD)/blockwell
 	$(XVFB) bench/held-cpu ./$(BUILD)/blockwell
+	$(UHD_SCREEN) $(XVFB) ./$(BUILD)/blockwell-present
+	for size in 1920x1080 3840x2160; do \
+	  $(UHD_SCREEN) $(XVFB) ./$(BUILD)/blockwell-tick-rate --size=$$size ./$(BUILD)/blockwell-retrace-rate ./$(BUILD)/blockwell || exit 1; \
+	done
 
 ## The Debian source and binary packages, in build/deb; kept while up to date.
 package:

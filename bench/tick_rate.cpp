@@ -1,9 +1,12 @@
 // blockwell-tick-rate: measures the game's ticks per second in a real X server, from the gravity
 // steps of a falling piece, beside the rate at which the library advances its retrace clock.
-// Usage: blockwell-tick-rate RATE-COMMAND GAME [ARG...], where the shell command RATE-COMMAND
-// prints the library's rate (blockwell-retrace-rate) and GAME starts the game, under Wine too.
+// Usage: blockwell-tick-rate [--size=WxH] RATE-COMMAND GAME [ARG...], where the shell command
+// RATE-COMMAND prints the library's rate (blockwell-retrace-rate) and GAME starts the game, under Wine
+// too; with --size, the game's window is first sized to W x H, as a window manager would.
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <csignal>
 #include <string>
@@ -49,9 +52,34 @@ static std::vector<double> gravity_steps(Display *d, Window w) {
   return steps;
 }
 
+// The game's window sized to `size`, WxH, and the window that then shows its picture: the one that
+// the game draws in, inside it, once it has the largest whole factor that fits; 0 if it never has.
+static Window sized_picture(Display *d, Window w, const char *size) {
+  unsigned width = 0, height = 0;
+  if (sscanf(size, "%ux%u", &width, &height) != 2)
+    return 0;
+  XResizeWindow(d, w, width, height);
+  XSync(d, False);
+  const int factor = static_cast<int>(std::min(width / 192, height / 352));
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  for (int i = 0; i < 500; i++, usleep(10000)) {
+    Window drawn = XQueryTree(d, w, &root, &parent, &children, &n) && n > 0 ? children[0] : 0;
+    XFree(children);
+    if (drawn && window_factor(d, drawn) == factor)
+      return drawn;
+  }
+  return 0;
+}
+
 int main(int argc, char **argv) {
+  const char *size = argc > 1 && strncmp(argv[1], "--size=", 7) == 0 ? argv[1] + 7 : nullptr;
+  if (size) {
+    argv++;
+    argc--;
+  }
   if (argc < 3) {
-    fprintf(stderr, "usage: blockwell-tick-rate RATE-COMMAND GAME [ARG...]\n");
+    fprintf(stderr, "usage: blockwell-tick-rate [--size=WxH] RATE-COMMAND GAME [ARG...]\n");
     return 2;
   }
   double advances = library_rate(argv[1]);
@@ -72,6 +100,8 @@ int main(int argc, char **argv) {
   Window w = 0;
   for (int i = 0; i < 500 && !w; i++, usleep(10000))
     w = find_window(d, "blockwell");
+  if (w && size)
+    w = sized_picture(d, w, size);
   const int factor = w ? window_factor(d, w) : 0;
   std::vector<double> steps = w ? gravity_steps(d, w) : std::vector<double>{};
   kill(game, SIGKILL);

@@ -130,11 +130,8 @@ static BITMAP *open_held_window(int w, int h, int v_w, int v_h, int color_depth)
   return shown;
 }
 
-// Runs before main().
-__attribute__((constructor)) static void watch_focus() {
-  GFX_DRIVER *driver = windowed_driver();
-  if (!driver)
-    return;
+// Wraps the driver's start, from the one set-up of the driver's hooks before main() runs.
+void watch_focus(GFX_DRIVER *driver) {
   library_open_window = driver->init;
   driver->init = open_held_window;
 }

@@ -73,19 +73,9 @@ static BITMAP *open_window(int w, int h, int v_w, int v_h, int color_depth) {
   return shown;
 }
 
-// Its table entry leads to the driver the library starts.
-GFX_DRIVER *windowed_driver() {
-  for (_DRIVER_INFO *d = _xwin_gfx_driver_list; d->driver; d++)
-    if (d->id == GFX_XWINDOWS)
-      return static_cast<GFX_DRIVER *>(d->driver);
-  return nullptr;
-}
-
-// Runs before main(), on the game's thread.
-__attribute__((constructor)) static void watch_window_wait() {
-  GFX_DRIVER *driver = windowed_driver();
-  if (!driver)
-    return;
+// Wraps the driver's start and yield, from the one set-up of the driver's hooks before main() runs,
+// on the game's thread.
+void watch_window_wait(GFX_DRIVER *driver) {
   game_thread = pthread_self();
   library_open_window = driver->init;
   driver->init = open_window;

@@ -5,3 +5,9 @@
 
 // The driver that GFX_AUTODETECT_WINDOWED starts on X11, or null.
 GFX_DRIVER *windowed_driver();
+
+// Each wraps the driver's start as it stands when called: the wait for the window to be shown, the
+// hold in the background, and the window that the player sizes.
+void watch_window_wait(GFX_DRIVER *driver);
+void watch_focus(GFX_DRIVER *driver);
+void watch_size(GFX_DRIVER *driver);

@@ -269,18 +269,16 @@ round_desktop_scale() {
   [ "$MANAGER" = - ] || kill "$wm"
 }
 
-# At the factor SCALE: the window is that many times the picture's size, and so are the least and
-# largest sizes that it gives a window manager; every SCALE x SCALE block of it is one colour, and it
+# At the factor SCALE: the window is that many times the picture's size, and so is the least size that
+# it gives a window manager; every SCALE x SCALE block of it is one colour, and it
 # reduced by SCALE is the replay tool's frame; Down drops and locks the piece, and Escape ends the game.
 round_scaled() {
   local size=$((192 * SCALE))x$((352 * SCALE))
   start_game 2
   [ "$(window_size)" = "$size" ] || fail "at factor $SCALE the window is $(window_size), not $size"
   hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
-  for bound in minimum maximum; do
-    echo "$hints" | grep -q "program specified $bound size: ${size%x*} by ${size#*x}" ||
-      fail "the window's $bound size is not $size: $hints"
-  done
+  echo "$hints" | grep -q "program specified minimum size: ${size%x*} by ${size#*x}" ||
+    fail "the window's least size is not $size: $hints"
   shot scaled
   if [ "$SCALE" != 1 ]; then
     convert "$work/scaled.png" -sample "$size!" "$work/blocks.png"
@@ -829,6 +827,285 @@ case_pad_plug() {
   pad_to_wall 1 right 'c[4] == 10' "the second pad, once the first with Left held was pulled out"
   sleep 1
   expect_piece 'c[1] > 1' "went back to the left wall: the pad pulled out held Left"
+  quit_with_escape
+}
+
+# The window that the player sizes, on a full HD screen under openbox. At every size the picture is
+# the 1x frame enlarged by the largest whole factor m that fits, centred, on black.
+FULL_HD=1920x1080x24
+
+# Runs the round $1 in an X server of its own with a full HD screen.
+on_full_hd() {
+  XVFB_SCREEN=$FULL_HD "$here/with-xvfb" "$0" "$1" || fail "the round $1 failed"
+}
+
+# The game's window size and place on the screen: W H X Y.
+window_place() {
+  xwininfo -id "$wid" 2>/dev/null | awk -F: '{ v[$1] = $2 + 0 }
+    END { print v["  Width"], v["  Height"], v["  Absolute upper-left X"], v["  Absolute upper-left Y"] }'
+}
+
+# One look at the window: true when it shows the picture enlarged by the largest whole factor that
+# fits it, centred, every m x m block one colour and all else black, unless $2 is "covered": another
+# window lies over the black; then $1.png is the picture reduced to 192 x 352 and fitted says how.
+# False, with why in misfit, otherwise.
+fitted_picture() {
+  local w h x y m left top
+  read -r w h x y < <(window_place)
+  [ "${w:-0}" -gt 0 ] || fail "the game's window is gone ($(game_state))"
+  m=$((w / 192 < h / 352 ? w / 192 : h / 352))
+  m=$((m < 1 ? 1 : m))
+  left=$(((w - 192 * m) / 2)) top=$(((h - 352 * m) / 2))
+  timeout 10 import -window root -crop "${w}x$h+$x+$y" +repage "$work/$1-full.png" ||
+    fail "no screenshot of the screen within 10 s"
+  convert "$work/$1-full.png" -crop "$((192 * m))x$((352 * m))+$left+$top" +repage "$work/$1-picture.png"
+  convert "$work/$1-picture.png" -sample '192x352!' "$work/$1.png"
+  convert "$work/$1.png" -sample "$((192 * m))x$((352 * m))!" "$work/$1-blocks.png"
+  fitted="a ${w}x$h window at factor $m, the picture at +$left+$top"
+  misfit="$fitted: $("$here/differing-pixels" "$work/$1-picture.png" "$work/$1-blocks.png") pixels"
+  misfit="$misfit differ from their $m x $m block"
+  [ "$(colours "$1" 12x12+162+18)" = "$BLACK" ] || misfit="$fitted: no black well inside"
+  [ "$(colours "$1" 192x1+0+0)" = "$RED" ] || misfit="$fitted: no red wall on top"
+  convert "$work/$1-full.png" -fill black -draw \
+    "rectangle $left,$top,$((left + 192 * m - 1)),$((top + 352 * m - 1))" "$work/$1-around.png"
+  [ "${2:-}" = covered ] || [ "$(colours "$1-around" "${w}x$h+0+0")" = "$BLACK" ] ||
+    misfit="$fitted: not black around the picture"
+  [[ "$misfit" == *": 0 pixels differ"* ]]
+}
+
+# Screenshot $1, 192 x 352, is the replay tool's frame of the state that it shows: clock 2's O pieces,
+# the falling one white at the first white cell, the locked cells blue.
+expect_shown_state() {
+  convert "$work/$1.png" -sample '12x22!' -depth 8 txt:- | awk -F'[,: ]+' '
+    NR > 1 && /#0000AA/ { printf "cell %d %d 1\n", $1, $2 }
+    NR > 1 && /#FFFFFF/ && !piece { piece = sprintf("piece %d %d 0 0", $1, $2) }
+    END { print "clock 2"; print piece }' >"$work/state"
+  echo "frame $work/replay.bmp" >>"$work/state"
+  "$REPLAY" <"$work/state" || fail "$1: the replay tool refused the state shown: $(cat "$work/state")"
+  differing=$("$here/differing-pixels" "$work/$1.png" "$work/replay.bmp")
+  [ "$differing" = 0 ] || fail "$1: $differing pixels differ from the replay tool's frame of the state shown"
+}
+
+# Waits up to 10 s for the window to show its fitted picture as $1.png, with factor $2 if given,
+# and then for that picture to be the replay tool's frame of the state that it shows.
+expect_fitted() {
+  for _ in $(seq 100); do
+    kill -0 "$game" 2>/dev/null || fail "the game ended while its picture was awaited: $(cat "$work/out")"
+    if fitted_picture "$1" && [[ "$fitted" == *"factor ${2:-}"* ]]; then
+      expect_shown_state "$1"
+      echo "$fitted"
+      return
+    fi
+    sleep 0.1
+  done
+  fail "the picture never fitted the window${2:+ at factor $2}: $misfit"
+}
+
+# Waits up to 10 s for the window to be WxH ($1).
+wait_size() {
+  local size
+  for _ in $(seq 100); do
+    size=$(window_size)
+    [ "$size" = "$1" ] && return
+    sleep 0.1
+  done
+  fail "the window is $size, not $1"
+}
+
+# The window manager's state $2 (fullscreen, or maximized_vert,maximized_horz) taken on or off ($1).
+window_state() {
+  timeout 10 wmctrl -i -r "$wid" -b "$1,$2" || fail "wmctrl could not $1 $2"
+}
+
+# The game under openbox on a full HD screen, with the O piece of clock 2.
+start_sizable() {
+  start_openbox
+  start_game 2
+}
+
+# Back at its start size the window shows the start's picture, the replay tool's frame at 1x.
+expect_start_picture() {
+  wait_size 192x352
+  expect_fitted "$1" 1
+  shot "$1-shot"
+  expect_shown_state "$1-shot"
+}
+
+case_resize_larger() {
+  on_full_hd round_resize_larger
+}
+
+# Larger sizes, each shown at the factor that fits it, and the keys move the piece at the last.
+# size         factor
+SIZES="500x800     2
+575x1057    2
+576x1056    3
+1000x400    1"
+
+round_resize_larger() {
+  start_sizable
+  while read -r size m; do
+    timeout 10 xdotool windowsize --sync "$wid" "${size%x*}" "${size#*x}" || fail "no $size window within 10 s"
+    expect_fitted larger "$m"
+  done <<<"$SIZES"
+  xdotool keydown Left
+  for _ in $(seq 100); do
+    fitted_picture moved && [ "$(piece_cells moved | cut -d, -f1)" = 1 ] && break
+    sleep 0.1
+  done
+  xdotool keyup Left
+  [ "$(piece_cells moved | cut -d, -f1)" = 1 ] || fail "Left did not take the piece to the wall at factor 3"
+  quit_with_escape
+  kill "$wm"
+}
+
+case_resize_maximised() {
+  on_full_hd round_resize_maximised
+}
+
+# Maximised, the window is as tall as the screen less openbox's title bar: factor 3; then back.
+round_resize_maximised() {
+  start_sizable
+  window_state add maximized_vert,maximized_horz
+  expect_fitted maximised 3
+  window_state remove maximized_vert,maximized_horz
+  expect_start_picture restored
+  quit_with_escape
+  kill "$wm"
+}
+
+case_resize_fullscreen() {
+  on_full_hd round_resize_fullscreen
+}
+
+# Full screen, the window is the screen, 1920 x 1080, at factor 3; then back, and again.
+round_resize_fullscreen() {
+  start_sizable
+  for round in 1 2; do
+    window_state add fullscreen
+    wait_size 1920x1080
+    expect_fitted "fullscreen$round" 3
+    window_state remove fullscreen
+    expect_start_picture "windowed$round"
+  done
+  quit_with_escape
+  kill "$wm"
+}
+
+case_resize_scaled() {
+  on_full_hd round_resize_scaled
+}
+
+# On a desktop scaled to 200% the window starts at factor 2; full screen it shows factor 3, each
+# game pixel's 2 x 2 block of the screen spread over 3 x 3 pixels of the window; back, factor 2.
+round_resize_scaled() {
+  echo "Xft.dpi: 192" | xrdb -merge
+  start_sizable
+  wait_size 384x704
+  window_state add fullscreen
+  expect_fitted scaled_fullscreen 3
+  window_state remove fullscreen
+  wait_size 384x704
+  expect_fitted scaled_back 2
+  quit_with_escape
+  kill "$wm"
+}
+
+case_resize_least() {
+  on_full_hd round_resize_least
+}
+
+# The window manager keeps the window at least at its start size, whatever is asked.
+round_resize_least() {
+  start_sizable
+  xprop -id "$wid" WM_NORMAL_HINTS | grep -q "program specified minimum size: 192 by 352" ||
+    fail "the window's least size is not its start size: $(xprop -id "$wid" WM_NORMAL_HINTS)"
+  xprop -id "$wid" WM_NORMAL_HINTS | grep -q "maximum size" && fail "the window has a largest size"
+  for size in 100x100 191x351 192x100 50x352; do
+    xdotool windowsize "$wid" "${size%x*}" "${size#*x}"
+    sleep 0.3
+    [ "$(window_size)" = 192x352 ] || fail "asked for $size, the window became $(window_size)"
+  done
+  expect_start_picture least
+  quit_with_escape
+  kill "$wm"
+}
+
+case_resize_hold() {
+  on_full_hd round_resize_hold
+}
+
+# Full screen and sent to the background, the game holds, its picture unchanged; back, it plays on:
+# its piece falls, or locks and the next one comes.
+round_resize_hold() {
+  start_desktop
+  start_game 2
+  window_state add fullscreen
+  expect_fitted fullscreen 3
+  timeout 10 xdotool windowactivate --sync "$other" || fail "the other window did not take the focus"
+  sleep 0.3
+  fitted_picture held covered || fail "held: $misfit"
+  sleep 1.5
+  fitted_picture still covered || fail "held: $misfit"
+  differing=$("$here/differing-pixels" "$work/held.png" "$work/still.png")
+  [ "$differing" = 0 ] || fail "held full screen: $differing pixels changed in 1.5 s"
+  timeout 10 xdotool windowactivate --sync "$wid" || fail "the game's window not back within 10 s"
+  for _ in $(seq 50); do
+    fitted_picture back && [ "$("$here/differing-pixels" "$work/still.png" "$work/back.png")" != 0 ] && break
+    sleep 0.1
+  done
+  [ "$("$here/differing-pixels" "$work/still.png" "$work/back.png")" != 0 ] ||
+    fail "back from the hold, the picture did not change: $misfit"
+  quit_with_escape
+  kill "$wm"
+}
+
+case_resize_flurry() {
+  on_full_hd round_resize_flurry
+}
+
+# A hundred random sizes and changes of full screen, as fast as they come; then the picture fits the
+# last size, and Escape ends the game with 0.
+round_resize_flurry() {
+  start_sizable
+  for _ in $(seq 100); do
+    if [ $((RANDOM % 5)) = 0 ]; then
+      wmctrl -i -r "$wid" -b toggle,fullscreen
+    else
+      xdotool windowsize "$wid" $((192 + RANDOM % 1800)) $((352 + RANDOM % 800))
+    fi
+  done
+  wmctrl -i -r "$wid" -b remove,fullscreen
+  xdotool windowsize "$wid" 800 800
+  wait_size 800x800
+  expect_fitted flurry 2
+  timeout 10 xdotool windowactivate --sync "$wid" || fail "the game's window did not take the focus back"
+  quit_with_escape
+  kill "$wm"
+}
+
+# Sizes that no window manager would give, set with none: each the game takes without an X error,
+# and it plays on; back at its start size it shows the start's picture.
+# size             what
+BAD_SIZES="1x1              the least window
+1x352            one pixel wide
+192x1            one pixel high
+32767x32767      the largest window
+0x100            no width, which the server refuses"
+
+case_resize_bad_sizes() {
+  start_game 2
+  while read -r size what; do
+    xdotool windowsize "$wid" "${size%x*}" "${size#*x}" 2>/dev/null || echo "the server refused $size"
+    sleep 0.2
+    kill -0 "$game" 2>/dev/null || fail "the game ended at $size, $what: $(cat "$work/out")"
+  done <<<"$BAD_SIZES"
+  for _ in $(seq 100); do
+    xdotool windowsize "$wid" $((1 + RANDOM % 2000)) $((1 + RANDOM % 2000))
+    sleep 0.01
+  done
+  xdotool windowsize "$wid" 192 352
+  expect_start_picture back
   quit_with_escape
 }
 

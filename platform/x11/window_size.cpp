@@ -1,0 +1,270 @@
+// The window that the player sizes. The library opens its window at one fixed size and tells the
+// window manager so; here the window may grow from that size by any means the window manager offers,
+// and the picture is shown at the largest whole factor that fits, centred on black. The library's
+// drawing window is a child of the managed window: it is moved and sized to the enlarged picture, and
+// the managed window's black background is the rest. The library's screen keeps its start size; the
+// rows of it that changed since they were last shown are enlarged and sent in one image.
+//
+// Everything here runs with the library's display lock held: the redrawer on whichever thread copies
+// to the screen or reads an exposure, the input hook on the library's input thread, or on the game's
+// thread while the hold reads the input itself, and Xlib's event conversions on whichever of them
+// reads the connection.
+#include <allegro.h>
+#include <allegro/internal/aintern.h>
+#include <allegro/platform/aintunix.h>
+#include <xalleg.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+// Xlib's hooks on its reading of events; it defines min and max as macros, which std:: names need.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
+#include "rules/board.h"
+#include "windowed_driver.h"
+
+static BITMAP *(*library_open_window)(int w, int h, int v_w, int v_h, int color_depth);
+static void (*library_redraw)(int x, int y, int w, int h);
+// The factor that the library's screen was opened at, and the one shown.
+static int start_factor = 1, shown_factor = 1;
+// The picture's place in the managed window, and a place that no picture takes, so that the first
+// fit on a new screen moves the drawing window wherever the last one left it.
+constexpr int NOWHERE = INT_MIN;
+static int shown_x, shown_y;
+// The library's image as last sent, row by row, the bytes of a row of it, and the library's image
+// that these were made for.
+static unsigned char *last_sent;
+static int row_bytes;
+static XImage *fitted_image;
+// The picture at the shown factor, made once for each factor.
+static XImage *enlarged;
+// For each of its columns, the screen's column that it shows.
+static int *screen_column;
+
+// Whole division rounded down, for offsets of a picture larger than its window too.
+static int floor_div(int a, int b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The largest whole factor, not below the start's, at which the picture fits both the window and the
+// screen: a picture larger than the screen would show nothing more, and would cost for nothing.
+static int factor_for(int width, int height) {
+  const int screen_w = DisplayWidth(_xwin.display, _xwin.screen);
+  const int screen_h = DisplayHeight(_xwin.display, _xwin.screen);
+  const int fits = std::min({width / PICTURE_W, height / PICTURE_H, screen_w / PICTURE_W, screen_h / PICTURE_H});
+  return std::max(start_factor, fits);
+}
+
+// The first window row that shows screen row `row` at the shown factor: the least Y with Y k / m >= row.
+static int first_window_row(int row) {
+  return (row * shown_factor + start_factor - 1) / start_factor;
+}
+
+// Copies the pixels of one screen row into window row `to` of the enlarged picture, each pixel to
+// its enlarged columns.
+static void enlarge_row(const unsigned char *from, int to) {
+  const int bytes = enlarged->bits_per_pixel / 8;
+  unsigned char *row = reinterpret_cast<unsigned char *>(enlarged->data) + to * enlarged->bytes_per_line;
+  if (bytes == 4)
+    for (int x = 0; x < enlarged->width; x++)
+      reinterpret_cast<uint32_t *>(row)[x] = reinterpret_cast<const uint32_t *>(from)[screen_column[x]];
+  else
+    for (int x = 0; x < enlarged->width; x++)
+      std::memcpy(row + x * bytes, from + screen_column[x] * bytes, static_cast<size_t>(bytes));
+}
+
+// Enlarges screen row `row` into the window rows that show it.
+static void enlarge(const unsigned char *from, int row) {
+  const int top = first_window_row(row), end = first_window_row(row + 1);
+  enlarge_row(from, top);
+  const char *first = enlarged->data + top * enlarged->bytes_per_line;
+  for (int y = top + 1; y < end; y++)
+    std::memcpy(enlarged->data + y * enlarged->bytes_per_line, first, static_cast<size_t>(enlarged->bytes_per_line));
+}
+
+// Sends the screen's rows from `first` up to `end` that differ from what was last sent, or all of
+// them when `all`, enlarged, in one image: a frame reaches the window whole, and a frame like the
+// last one sends nothing.
+static void send_rows(int first, int end, bool all) {
+  int top = -1, last = -1;
+  for (int row = std::max(first, 0); row < std::min(end, _xwin.screen_height); row++) {
+    const unsigned char *now = reinterpret_cast<unsigned char *>(_xwin.ximage->data) +
+                               row * _xwin.ximage->bytes_per_line;
+    unsigned char *sent = last_sent + row * row_bytes;
+    if (!all && std::memcmp(now, sent, static_cast<size_t>(row_bytes)) == 0)
+      continue;
+    std::memcpy(sent, now, static_cast<size_t>(row_bytes));
+    enlarge(now, row);
+    top = top < 0 ? row : top;
+    last = row;
+  }
+  if (top < 0)
+    return;
+  const int y = first_window_row(top), rows = first_window_row(last + 1) - y;
+  XPutImage(_xwin.display, _xwin.window, _xwin.gc, enlarged, 0, y, 0, y, static_cast<unsigned>(enlarged->width),
+            static_cast<unsigned>(rows));
+}
+
+// True once the screen that the library drew last is the one that the rows here were sized for: not
+// while the library opens or closes a screen.
+static bool fitted() {
+  return _xwin.ximage && _xwin.ximage == fitted_image;
+}
+
+// The library's redrawer, which each copy to the screen reaches: at the start's factor the library
+// draws as ever; enlarged, the rows that changed are sent.
+static void redraw_changes(int x, int y, int w, int h) {
+  if (shown_factor == start_factor)
+    library_redraw(x, y, w, h);
+  else if (fitted())
+    send_rows(y, y + h, false);
+}
+
+// The whole picture sent again, after the window was exposed or sized.
+static void redraw_all() {
+  if (shown_factor == start_factor)
+    library_redraw(0, 0, _xwin.screen_width, _xwin.screen_height);
+  else if (fitted())
+    send_rows(0, _xwin.screen_height, true);
+}
+
+// The enlarged picture and its column table for `factor`, in place of those of the last factor;
+// false without memory.
+static bool make_picture(int factor) {
+  if (enlarged)
+    XDestroyImage(enlarged);
+  std::free(screen_column);
+  const int width = PICTURE_W * factor, height = PICTURE_H * factor;
+  enlarged = XCreateImage(_xwin.display, _xwin.visual, static_cast<unsigned>(_xwin.window_depth), ZPixmap, 0,
+                          nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+  screen_column = static_cast<int *>(std::malloc(sizeof(int) * static_cast<size_t>(width)));
+  if (enlarged)
+    enlarged->data = static_cast<char *>(
+        std::malloc(static_cast<size_t>(enlarged->bytes_per_line) * static_cast<size_t>(height)));
+  if (!enlarged || !enlarged->data || !screen_column)
+    return false;
+  for (int x = 0; x < width; x++)
+    screen_column[x] = x * start_factor / factor;
+  return true;
+}
+
+// Fits the picture to a managed window of `width` x `height`: the drawing window is moved and sized
+// to the enlarged picture, centred, and the picture sent whole. Without memory for the enlargement,
+// the picture stays at the start's factor. False when the picture stays as and where it was.
+static bool fit_to(int width, int height) {
+  int factor = fitted() ? factor_for(width, height) : start_factor;
+  if (factor != shown_factor && factor != start_factor && !make_picture(factor))
+    factor = start_factor;
+  const int x = floor_div(width - PICTURE_W * factor, 2), y = floor_div(height - PICTURE_H * factor, 2);
+  if (factor == shown_factor && x == shown_x && y == shown_y)
+    return false;
+  XMoveResizeWindow(_xwin.display, _xwin.window, x, y, static_cast<unsigned>(PICTURE_W * factor),
+                    static_cast<unsigned>(PICTURE_H * factor));
+  shown_factor = factor;
+  shown_x = x;
+  shown_y = y;
+  redraw_all();
+  return true;
+}
+
+// Xlib's conversions of the two events from the wire, which every reader of the connection calls.
+static Bool (*library_configure_event)(Display *d, XEvent *event, xEvent *wire);
+static Bool (*library_expose_event)(Display *d, XEvent *event, xEvent *wire);
+// The managed window's last size read from the server, not yet fitted; and whether an exposure was.
+static int pending_width, pending_height;
+static bool exposed;
+
+// Notes the managed window's new size as the event is read, whoever reads it: the library's input
+// reading drops such events, and may read one in after any look of its own.
+static Bool note_configure(Display *d, XEvent *event, xEvent *wire) {
+  const Bool made = library_configure_event(d, event, wire);
+  if (made && event->xconfigure.window == _xwin.wm_window) {
+    pending_width = event->xconfigure.width;
+    pending_height = event->xconfigure.height;
+  }
+  return made;
+}
+
+// Notes an exposure as it is read; the library redraws only what changed in the exposed part.
+static Bool note_expose(Display *d, XEvent *event, xEvent *wire) {
+  exposed = true;
+  return library_expose_event(d, event, wire);
+}
+
+// The library's input hook: the events read as the library reads them, then the picture fitted to
+// the last size read or, if only exposed, sent whole once. Any number of changes and exposures
+// since the last look cost one redraw.
+static void read_input() {
+  _xwin_private_handle_input();
+  const int width = pending_width, height = pending_height;
+  const bool redraw = exposed;
+  pending_width = pending_height = 0;
+  exposed = false;
+  const bool refitted = width > 0 && height > 0 && fit_to(width, height);
+  if (redraw && !refitted)
+    redraw_all();
+}
+
+// Xlib's conversions of the events that size and expose the window, wrapped once.
+static void watch_events() {
+  if (library_configure_event)
+    return;
+  library_configure_event = XESetWireToEvent(_xwin.display, ConfigureNotify, note_configure);
+  library_expose_event = XESetWireToEvent(_xwin.display, Expose, note_expose);
+}
+
+// Tells the window manager that the window may grow from its start size, with no largest size.
+static void set_least_size(int width, int height) {
+  XSizeHints *hints = XAllocSizeHints();
+  if (!hints)
+    return;
+  hints->flags = PMinSize | PBaseSize;
+  hints->min_width = hints->base_width = width;
+  hints->min_height = hints->base_height = height;
+  XSetWMNormalHints(_xwin.display, _xwin.wm_window, hints);
+  XFree(hints);
+}
+
+// The window made sizable from a new screen of `width` x `height`, the library's drawing and reading
+// taken over once, and the picture fitted to the size that the window already has.
+static void let_window_grow(int width, int height) {
+  set_least_size(width, height);
+  start_factor = std::max(1, width / PICTURE_W);
+  shown_factor = start_factor;
+  shown_x = shown_y = NOWHERE;
+  row_bytes = _xwin.screen_width * _xwin.ximage->bits_per_pixel / 8;
+  std::free(last_sent);
+  const size_t image_bytes = static_cast<size_t>(_xwin.screen_height) * static_cast<size_t>(row_bytes);
+  last_sent = static_cast<unsigned char *>(std::malloc(image_bytes));
+  fitted_image = last_sent ? _xwin.ximage : nullptr;
+  if (_xwin_window_redrawer != redraw_changes)
+    library_redraw = _xwin_window_redrawer;
+  _xwin_window_redrawer = redraw_changes;
+  _xwin_input_handler = read_input;
+  watch_events();
+  XWindowAttributes now;
+  if (XGetWindowAttributes(_xwin.display, _xwin.wm_window, &now))
+    fit_to(now.width, now.height);
+}
+
+// The windowed driver's start, on the game's thread; once the window is open, it may be sized.
+static BITMAP *open_sizable_window(int w, int h, int v_w, int v_h, int color_depth) {
+  BITMAP *shown = library_open_window(w, h, v_w, v_h, color_depth);
+  if (shown && _xwin.ximage && _xwin.wm_window != None) {
+    XLOCK();
+    let_window_grow(w, h);
+    XUNLOCK();
+  }
+  return shown;
+}
+
+// Wraps the driver's start, from the one set-up of the driver's hooks before main() runs.
+void watch_size(GFX_DRIVER *driver) {
+  library_open_window = driver->init;
+  driver->init = open_sizable_window;
+}
