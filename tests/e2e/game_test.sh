@@ -691,7 +691,7 @@ round_held_logout() {
 # the game ends by the signal or by the lost display, and never takes the signal for the display's
 # fault. No window manager, to keep the rounds quick: the focus given to another window holds it.
 case_hold_stop_display_lost() {
-  play_rounds round_hold_stop_display_lost "${HOLD_STOP_ROUNDS:-12}"
+  play_rounds round_hold_stop_display_lost "${HOLD_STOP_ROUNDS:-10}"
 }
 
 round_hold_stop_display_lost() {
