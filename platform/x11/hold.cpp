@@ -84,7 +84,8 @@ static bool is_top_level(Window window) {
 
 // The top-level window under the pointer, which has the keys when the focus follows the pointer. A
 // reparenting window manager puts its frame between the root and it, so the walk goes down through
-// the frames; None where the pointer is on the root.
+// the frames; None where the pointer is on the root. Its caller holds the library's display lock, so
+// no other thread of the game's sends a request while the walk's error handler is in place.
 static Window window_under_pointer() {
   library_error_handler = XSetErrorHandler(end_walk_at_lost_window);
   Window window = child_under_pointer(DefaultRootWindow(_xwin.display));
