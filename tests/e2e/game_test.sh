@@ -807,10 +807,10 @@ hold_by() {
     other_window | focus_elsewhere)
       wait_still_picture "$1"
       before=$(piece_cells held)
-      slack=1
+      slack=0
       ;;
     *)
-      slack=$((1 + ($(date +%s%N) - sent_at + 447999999) / 448000000))
+      slack=$(rows_since "$sent_at")
       sleep "$(awk -v rows=$((slack + 3)) 'BEGIN { print rows * 0.448 }')"
       ;;
   esac
@@ -828,14 +828,21 @@ bring_back() {
     fail "the game's window not back within 10 s ($1)"
 }
 
+# The rows that the piece may fall, one every 32 ticks of 14 ms, from the time $1 (date's %s%N) on.
+rows_since() {
+  echo $((($(date +%s%N) - $1 + 447999999) / 448000000))
+}
+
 # Brings the window back from the way $1, and finds the piece, once drawn again, where it was before
-# or at most $slack rows below: the tick run on return may be a fall. A piece not seen, before or
-# after, is no match.
+# or at most $slack rows below, and as many more as the time from the return to its picture allows.
+# A piece not seen, before or after, is no match.
 resume_from() {
+  local back_at
+  back_at=$(date +%s%N)
   bring_back "$1"
   wait_piece 'r[1] > 0' "was shown again after $1"
   after=$cells
-  echo "$before|$after" | awk -F'|' -v slack="$slack" '{
+  echo "$before|$after" | awk -F'|' -v slack=$((slack + $(rows_since "$back_at"))) '{
     n = split($1, b, /[ ,]/); m = split($2, a, /[ ,]/)
     if (n != 8 || m != 8) exit 1
     for (i = 1; i <= n; i += 2) if (a[i] != b[i] || a[i + 1] - b[i + 1] > slack || a[i + 1] < b[i + 1]) exit 1
