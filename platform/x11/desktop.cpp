@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 extern "C" const unsigned long blockwell_net_wm_icon[];
@@ -48,12 +49,19 @@ static void set_window_defaults() {
   }
 }
 
+// True when the server has hung up the connection. Xlib comes here also when a read finds the
+// connection closed, which sets no errno, so errno may be left from any earlier call.
+static bool connection_hung_up(Display *display) {
+  pollfd connection = {ConnectionNumber(display), POLLRDHUP, 0};
+  return poll(&connection, 1, 0) > 0 && (connection.revents & (POLLHUP | POLLERR | POLLRDHUP));
+}
+
 // Says what Xlib says of a lost connection, then ends the process at once. Xlib's own handler
 // calls exit(), whose exit routines free the library's state under threads still drawing or
 // reading input, and can crash or deadlock; with the display gone nothing is left to close.
 static int end_on_lost_display(Display *display) {
   const int error = errno;
-  if (error == EPIPE || error == ECONNRESET || error == EAGAIN)
+  if (error == EPIPE || error == ECONNRESET || error == EAGAIN || connection_hung_up(display))
     std::fprintf(stderr, "X connection to %s broken (explicit kill or server shutdown).\n",
                  DisplayString(display));
   else

@@ -12,8 +12,10 @@
 #include <allegro/internal/aintern.h>
 #include <allegro/platform/aintunix.h>
 #include <xalleg.h>
+#include <X11/Xproto.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <poll.h>
 #include <pthread.h>
@@ -39,14 +41,58 @@ static void hold_game() {
   held.store(true);
 }
 
-// The top-level window under the pointer, which has the keys when the focus follows the pointer.
-static Window window_under_pointer() {
+// The deepest a top-level window sits below the root: a window manager's frame, and a virtual root
+// or a frame's inner parent at most; a walk that goes deeper finds no top-level window.
+constexpr int MAX_FRAME_DEPTH = 8;
+
+static XErrorHandler library_error_handler;
+
+// A window that goes away while the walk below asks of it ends the walk; any other error is the
+// library's to report.
+static int end_walk_at_lost_window(Display *display, XErrorEvent *error) {
+  const bool asked_of_window = error->request_code == X_QueryPointer || error->request_code == X_GetProperty;
+  return error->error_code == BadWindow && asked_of_window ? 0 : library_error_handler(display, error);
+}
+
+// The child of a window under the pointer, or None where the pointer is on the window itself or the
+// window is gone.
+static Window child_under_pointer(Window window) {
   Window root, child = None;
   int root_x, root_y, x, y;
   unsigned int buttons;
-  XQueryPointer(_xwin.display, DefaultRootWindow(_xwin.display), &root, &child, &root_x, &root_y, &x, &y,
-                &buttons);
+  if (!XQueryPointer(_xwin.display, window, &root, &child, &root_x, &root_y, &x, &y, &buttons))
+    return None;
   return child;
+}
+
+// True for the game's windows and for any other client's top-level window, which a window manager
+// marks with WM_STATE.
+static bool is_top_level(Window window) {
+  if (window == _xwin.wm_window || window == _xwin.window)
+    return true;
+  Atom type = None;
+  int format;
+  unsigned long items, left;
+  unsigned char *state = nullptr;
+  const Atom wm_state = XInternAtom(_xwin.display, "WM_STATE", False);
+  XGetWindowProperty(_xwin.display, window, wm_state, 0, 0, False, AnyPropertyType, &type, &format, &items, &left,
+                     &state);
+  if (state)
+    XFree(state);
+  return type != None;
+}
+
+// The top-level window under the pointer, which has the keys when the focus follows the pointer. A
+// reparenting window manager puts its frame between the root and it, so the walk goes down through
+// the frames; None where the pointer is on the root. Its caller holds the library's display lock, so
+// no other thread of the game's sends a request while the walk's error handler is in place.
+static Window window_under_pointer() {
+  library_error_handler = XSetErrorHandler(end_walk_at_lost_window);
+  Window window = child_under_pointer(DefaultRootWindow(_xwin.display));
+  for (int depth = 1; window != None && !is_top_level(window); depth++)
+    window = depth < MAX_FRAME_DEPTH ? child_under_pointer(window) : None;
+  XSetErrorHandler(library_error_handler);
+  return window;
 }
 
 // True when the keys go to the game's window.
@@ -84,11 +130,14 @@ static void restore_timers() {
 }
 
 // Sleeps until the X server sends something or a stop signal comes, which only here is let through.
+// errno is kept: a signal's EINTR left behind would be what Xlib reports if the server then went.
 static void wait_for_x(const sigset_t *awake) {
   if (XEventsQueued(_xwin.display, QueuedAlready) > 0)
     return;
   pollfd connection = {ConnectionNumber(_xwin.display), POLLIN, 0};
+  const int error = errno;
   ppoll(&connection, 1, nullptr, awake);
+  errno = error;
 }
 
 // Reads the input on the game's thread, asleep between events, until the focus is back or a stop

@@ -463,8 +463,14 @@ round_logout() {
   kill -s TERM $(shuf -e "$XVFB_PID" "$wm" "$game") 2>/dev/null || true
   wait_exit 1
   echo "the logout ended the game with status $status"
-  [ "$status" = 143 ] && [ ! -s "$work/out" ] && return
-  expect_lost_display_end "the logout"
+  expect_signal_or_lost_display_end TERM "the logout"
+}
+
+# The game ended silently by SIG$1, or, where the display went first, with Xlib's one line and 1;
+# $2 says what ended it.
+expect_signal_or_lost_display_end() {
+  [ "$status" = $((128 + $(kill -l "$1"))) ] && [ ! -s "$work/out" ] && return
+  expect_lost_display_end "$2"
 }
 
 # Openbox's settings, but for its name of a new desktop shown over the screen's middle for a second
@@ -607,6 +613,36 @@ case_hold_flicker() {
   kill "$wm"
 }
 
+# Under a window manager that leaves the focus at PointerRoot, so that the keys go to the window under
+# the pointer, inside the manager's frame: the focus given to another window holds the game, and the
+# focus left to the pointer again, over the game's window, lets it play.
+case_hold_pointer_root() {
+  start_other_window
+  start_twm
+  start_game 2
+  side=Left
+  hold_by focus_elsewhere
+  resume_from focus_elsewhere
+  expect_play_goes_on "the focus left to the pointer"
+  quit_with_escape
+  kill "$wm"
+}
+
+# Starts twm, its pid in wm, told to place new windows itself, to leave the focus to the pointer as
+# each window is entered, and to give it back to the pointer on F12; waits until it has framed the
+# other window, as it frames the windows already shown once it handles new ones.
+start_twm() {
+  printf '%s\n' RandomPlacement NoTitleFocus '"F12" = : all : f.unfocus' >"$work/twmrc"
+  twm -f "$work/twmrc" >/dev/null 2>&1 &
+  wm=$!
+  root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+  for _ in $(seq 200); do
+    [ "$(xwininfo -children -id "$other" | awk '/Parent window id:/ { print $4 }')" != "$root" ] && return
+    sleep 0.05
+  done
+  fail "twm never framed the other window within 10 s"
+}
+
 # A stop signal ends a held game as it ends one in play: at once, silently, by that signal.
 case_hold_signals() {
   ulimit -c 0
@@ -614,7 +650,7 @@ case_hold_signals() {
   for sig in TERM INT HUP QUIT; do
     start_game $((RANDOM % 7))
     send_away other_window
-    sleep 0.3
+    wait_held other_window
     kill -s "$sig" "$game"
     wait_exit 1 "SIG$sig to the held game"
     expect_signal_end "$sig"
@@ -646,8 +682,29 @@ round_held_logout() {
   kill -s TERM $(shuf -e "$XVFB_PID" "$wm" "$game") 2>/dev/null || true
   wait_exit 1 "a logout of the held game"
   echo "the logout ended the held game with status $status"
-  [ "$status" = 143 ] && [ ! -s "$work/out" ] && return
-  expect_lost_display_end "the logout while the game was held"
+  expect_signal_or_lost_display_end TERM "the logout while the game was held"
+}
+
+# A stop signal that breaks into the held game's sleep just before the X server goes, many times:
+# the game ends by the signal or by the lost display, and never takes the signal for the display's
+# fault. No window manager, to keep the rounds quick: the focus given to another window holds it.
+case_hold_stop_display_lost() {
+  play_rounds round_hold_stop_display_lost "${HOLD_STOP_ROUNDS:-10}"
+}
+
+round_hold_stop_display_lost() {
+  ulimit -c 0
+  start_other_window
+  start_game $((RANDOM % 7))
+  send_away focus_elsewhere
+  wait_rest focus_elsewhere
+  sig=$(random_of TERM INT HUP QUIT)
+  kill -s "$sig" "$game"
+  sleep "0.00$((RANDOM % 10))"
+  kill -s KILL "$XVFB_PID"
+  wait_exit 1 "SIG$sig to the held game, then the X server killed"
+  echo "SIG$sig, then the X server killed, ended the held game with status $status"
+  expect_signal_or_lost_display_end "$sig" "SIG$sig, then the X server killed, while the game was held"
 }
 
 # The desktop and the game, sent to the background at a random moment of play.
@@ -655,8 +712,49 @@ start_held_game() {
   start_desktop
   start_game $((RANDOM % 7))
   sleep "0.$((RANDOM % 10))"
-  send_away "$(random_of other_window minimised other_desktop)"
-  sleep 0.3
+  way=$(random_of other_window minimised other_desktop)
+  send_away "$way"
+  wait_held "$way"
+}
+
+# Waits until the game sent away in the way $1 is held: where its window stays in sight, its picture
+# stays the same for 1.5 s, three rows of fall; where it goes out of sight, the game rests.
+wait_held() {
+  case "$1" in
+    other_window | focus_elsewhere) wait_still_picture "$1" ;;
+    *) wait_rest "$1" ;;
+  esac
+}
+
+# Waits until the window's picture stays the same for 1.5 s, then keeps it as held.png; $1 names the
+# way the game was sent away.
+wait_still_picture() {
+  shot held
+  for _ in $(seq 8); do
+    sleep 1.5
+    shot still
+    [ "$("$here/differing-pixels" "$work/held.png" "$work/still.png")" = 0 ] && return
+    mv "$work/still.png" "$work/held.png"
+  done
+  fail "held by $1: the picture never stayed the same for 1.5 s"
+}
+
+# Waits until the game rests: a second in which it took under 5% of a core. In play its loop never
+# sleeps and takes all the processor that it is given. Read from the native game's process.
+wait_rest() {
+  local was now
+  for _ in $(seq 10); do
+    was=$(processor_ticks)
+    sleep 1
+    now=$(processor_ticks)
+    [ $((now - was)) -lt $(($(getconf CLK_TCK) / 20)) ] && return
+  done
+  fail "held by $1: the game never rested for a second"
+}
+
+# The game's processor time so far, in clock ticks.
+processor_ticks() {
+  awk '{ print $14 + $15 }' "/proc/$game/stat" || fail "the game's process is gone ($(game_state))"
 }
 
 # Openbox, its pid in wm, and a second window to take the focus from the game's, its id in other.
@@ -676,6 +774,7 @@ start_other_window() {
 send_away() {
   case "$1" in
     other_window) timeout 10 xdotool windowactivate --sync "$other" ;;
+    focus_elsewhere) timeout 10 xdotool windowfocus --sync "$other" ;;
     minimised) timeout 10 xdotool windowminimize --sync "$wid" ;;
     other_desktop) show_desktop 1 ;;
   esac || fail "the game's window was not sent away ($1) within 10 s"
@@ -691,40 +790,59 @@ show_desktop() {
   fail "desktop $1 not shown within 10 s"
 }
 
-# The game sent away in the way $1 and held there. Where its window stays in sight, it is held for
-# 1.5 s, long enough for three rows of fall, and its picture stays the same; the piece's place is
-# taken from the held picture rather than from the one before, which a slow start of the hold may
-# have left. Where the window goes out of sight, only the picture before can be had, and a busy
-# machine may let the piece fall a row between it and the hold: the hold lasts 2.5 s, five rows of
-# fall, and the piece may be found one row lower still.
+# The game sent away in the way $1 and held there. Where its window stays in sight, the hold is
+# awaited as its picture staying the same for 1.5 s, and the piece's place is taken from the held
+# picture. Where the window goes out of sight, only the picture before can be had, and the piece may
+# fall a row for every 32 ticks of 14 ms from then until the window goes: as many rows as that time
+# allows are let pass, and the hold lasts three rows of fall longer.
 hold_by() {
+  local sent_at
+  sent_at=$(date +%s%N)
   shot before
   before=$(piece_cells before)
   send_away "$1"
-  sleep 0.2
-  if [ "$1" = other_window ]; then
-    shot held
-    before=$(piece_cells held)
-    sleep 1.5
-    shot still
-    differing=$("$here/differing-pixels" "$work/held.png" "$work/still.png")
-    [ "$differing" = 0 ] || fail "held by $1: $differing pixels changed in 1.5 s"
-    slack=1
-  else
-    sleep 2.5
-    slack=2
-  fi
+  case "$1" in
+    other_window | focus_elsewhere)
+      wait_still_picture "$1"
+      before=$(piece_cells held)
+      slack=0
+      ;;
+    *)
+      slack=$(rows_since "$sent_at")
+      sleep "$(awk -v rows=$((slack + 3)) 'BEGIN { print rows * 0.448 }')"
+      ;;
+  esac
 }
 
-# Brings the window back from the way $1, and finds the piece, once drawn again, at most $slack rows
-# below where it was before: the tick run on return may be a fall.
+# Brings the window back from the way $1. Given the focus through the window manager, it comes back
+# at once. The focus given elsewhere comes back under twm as the player's pointer over the window
+# does once twm leaves the focus to the pointer again.
+bring_back() {
+  case "$1" in
+    other_desktop) show_desktop 0 ;;
+    focus_elsewhere) xdotool mousemove --window "$wid" 96 176 key F12 ;;
+  esac
+  [ "$1" = focus_elsewhere ] || timeout 10 xdotool windowactivate --sync "$wid" ||
+    fail "the game's window not back within 10 s ($1)"
+}
+
+# The rows that the piece may fall, one every 32 ticks of 14 ms, from the time $1 (date's %s%N) on.
+rows_since() {
+  echo $((($(date +%s%N) - $1 + 447999999) / 448000000))
+}
+
+# Brings the window back from the way $1, and finds the piece, once drawn again, where it was before
+# or at most $slack rows below, and as many more as the time from the return to its picture allows.
+# A piece not seen, before or after, is no match.
 resume_from() {
-  [ "$1" != other_desktop ] || show_desktop 0
-  timeout 10 xdotool windowactivate --sync "$wid" || fail "the game's window not back within 10 s ($1)"
+  local back_at
+  back_at=$(date +%s%N)
+  bring_back "$1"
   wait_piece 'r[1] > 0' "was shown again after $1"
   after=$cells
-  echo "$before|$after" | awk -F'|' -v slack="$slack" '{
-    n = split($1, b, /[ ,]/); split($2, a, /[ ,]/)
+  echo "$before|$after" | awk -F'|' -v slack=$((slack + $(rows_since "$back_at"))) '{
+    n = split($1, b, /[ ,]/); m = split($2, a, /[ ,]/)
+    if (n != 8 || m != 8) exit 1
     for (i = 1; i <= n; i += 2) if (a[i] != b[i] || a[i + 1] - b[i + 1] > slack || a[i + 1] < b[i + 1]) exit 1
   }' || fail "held by $1, the piece moved from $before to $after"
 }
