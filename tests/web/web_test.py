@@ -364,13 +364,16 @@ def case_no_webassembly(b, base, replay, work):
         raise Failure("without WebAssembly the page says: %s" % said)
 
 
-# Fails if the piece moves sideways within half a second: no key is held.
+# Fails if the piece moves sideways within half a second: no key is held. A piece at a wall could not
+# move on towards it, so the check would show nothing there: that fails too.
 def expect_still(b, what):
     time.sleep(0.1)
-    x = piece_box(b)[0]
+    box = piece_box(b)
+    if box[0] == 16 or box[2] == W - 18:
+        raise Failure("%s, the piece is already at a wall, where stillness shows nothing" % what)
     time.sleep(0.5)
-    if piece_box(b)[0] != x:
-        raise Failure("%s, the piece went on from x %d to %d" % (what, x, piece_box(b)[0]))
+    if piece_box(b)[0] != box[0]:
+        raise Failure("%s, the piece went on from x %d to %d" % (what, box[0], piece_box(b)[0]))
 
 
 # Touch buttons only on a touch screen, where they hold their keys until the finger lifts, slides off
