@@ -45,10 +45,10 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 
-## Speed figures in Xvfb: frame, tick rate at the factors 1, 2 and 3, first frame.
+## Speed figures in Xvfb: frame, tick rate at the factors 1, 2 and 3, first frame, processor time held, pad thread.
 # Speed figures, in an X server of their own, on a screen that holds the window three times enlarged;
 # the tick rate also at the factors 2 and 3, which the desktop's Xft.dpi of 192 and 288 give; the
-# processor time in play and held in the background.
+# processor time in play and held in the background; the pad thread's, with a joystick and without.
 bench: build
 	$(TALL_SCREEN) $(XVFB) ./$(BUILD)/blockwell-bench
 	$(XVFB) ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell-retrace-rate ./$(BUILD)/blockwell
@@ -58,6 +58,7 @@ bench: build
 	done
 	$(XVFB) ./$(BUILD)/blockwell-first-frame 20 ./$(BUILD)/blockwell
 	$(XVFB) bench/held-cpu ./$(BUILD)/blockwell
+	$(XVFB) bench/pad-cpu ./$(BUILD)/blockwell ./$(BUILD)/tests/libvirtual_pad.so
 
 ## The Debian source and binary packages, in build/deb; kept while up to date.
 package:

@@ -81,7 +81,8 @@ static void stop_pads() {
   library_exit();
 }
 
-void add_pads_to(KEYBOARD_DRIVER *d, void (*start)(void (*run)())) {
+void add_pads_to(KEYBOARD_DRIVER *d, void (*start)(void (*run)()), void (*sdl_started)()) {
+  after_sdl_start(sdl_started);
   library_init = d->init;
   library_exit = d->exit;
   start_thread = start;

@@ -55,6 +55,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the timer's poll must nev
 static SDL_GameController *pads[MAX_PADS];
 static SDL_JoystickID looked_at[MAX_LOOKED];
 static int looked_count;
+static void (*sdl_started)();
 
 // Starts SDL's game controllers alone; the game's stop signals stay the game's. On Windows the pad
 // thread never reads window messages, so SDL's window that hears of pads coming and going is read by
@@ -71,6 +72,8 @@ static const SdlCalls *start_sdl() {
     return nullptr;
   sdl->GameControllerEventState(SDL_IGNORE);
   sdl->JoystickEventState(SDL_IGNORE);
+  if (sdl_started)
+    sdl_started();
   return sdl;
 }
 
@@ -169,6 +172,11 @@ void read_pads() {
   if (sdl)
     stop_sdl(*sdl);
   stopped.store(true);
+}
+
+// Set before the pad thread starts.
+void after_sdl_start(void (*started)()) {
+  sdl_started = started;
 }
 
 // Read by the timer's poll.

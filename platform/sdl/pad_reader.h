@@ -5,6 +5,9 @@
 // The pad thread's work: SDL started, then the pads read every few milliseconds until asked to stop.
 void read_pads();
 
+// Names what the platform does on the pad thread once SDL has started; null for nothing.
+void after_sdl_start(void (*started)());
+
 // Whether a pad holds the key of this scancode now; read on any thread, without waiting.
 bool pads_hold(int scancode);
 

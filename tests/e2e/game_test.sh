@@ -918,6 +918,7 @@ end_stalled_game() {
 # Lets the stall end: the pipe written to, or the stand-in's file removed.
 end_stall() {
   if [ -p "$work/mappings" ]; then
+    # shellcheck disable=SC2016 # the pipe's path is the inner shell's $0
     timeout 10 sh -c ': >"$0"' "$work/mappings" || fail "SDL never read its file of mappings"
   fi
   rm -f "$work/pad.stalled"
