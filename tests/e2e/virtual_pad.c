@@ -4,7 +4,8 @@
    P is a pad's number, 0 to 3; BUTTON one of a b x y back start up down left right; X and Y the left
    stick's position, -32768 to 32767, Y growing downwards as in SDL. plug-joystick attaches a joystick
    that is no game controller, as a flight stick; stall holds SDL's joystick lock, as a slow device scan
-   does, while the file named as the command file and .stalled, which it makes, is there.
+   does, while the file named as the command file and .stalled, which it makes, is there (five minutes
+   at most, longer than any wait of the tests).
    Everything past SDL's joystick drivers stays real: its game controller mapping, the game's reads
    and its rules. */
 /* SDL's own flags may define it already, as sdl2-compat's do. */
@@ -21,7 +22,7 @@
 
 #define PADS 4
 #define FOLLOW_PERIOD_US 10000
-#define STALL_LIMIT_US 60000000
+#define STALL_LIMIT_US 300000000
 
 static SDL_Joystick *pads[PADS];
 
@@ -83,7 +84,7 @@ static void unplug(int p, const char *line) {
 static const char *command_file;
 
 /* Holds SDL's joystick lock, as a slow device scan does, until the test removes the .stalled file that
-   says so, or for a minute at most. */
+   says so, or for five minutes at most. */
 static void stall(const char *line) {
   char mark[4096];
   FILE *f;

@@ -14,7 +14,7 @@
 #define NOT_CONNECTED ERROR_DEVICE_NOT_CONNECTED
 #define POLL_MS 10
 #define OPEN_WAIT_MS 60000
-#define STALL_LIMIT_MS 60000
+#define STALL_LIMIT_MS 300000
 /* How long a window is given to take the news of a pad: one that reads no messages gets it never. */
 #define ANNOUNCE_WAIT_MS 100
 #define MAX_REGISTERED 8
@@ -146,7 +146,8 @@ static void announce(BOOL arrived) {
                           NULL);
 }
 
-/* Holds back the caller, if a stall was asked for, while the stall's file is there, a minute at most. */
+/* Holds back the caller, if a stall was asked for, while the stall's file is there: five minutes at
+   most, longer than any wait of the tests. */
 static void stall_if_asked(void) {
   if (!InterlockedExchange(&stall_asked, 0))
     return;
