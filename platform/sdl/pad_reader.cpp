@@ -15,6 +15,7 @@
 constexpr Uint32 READ_PERIOD = 4;
 constexpr Uint32 AWAY_PERIOD = 100;
 constexpr int STOP_WAIT = 300;
+constexpr int FIRST_TICK_WAIT = 1000;
 constexpr int STICK_DEAD_ZONE = 16000;
 // Pads open at once; devices remembered as looked at.
 constexpr int MAX_PADS = 8;
@@ -161,10 +162,25 @@ static void stop_sdl(const SdlCalls &sdl) {
   sdl.Quit();
 }
 
-// Runs on the pad thread, which calls nothing of the library's: a stop that gave up waiting for it
-// may have shut the library down by the time a slow SDL call returns.
+// Waits until the game's loop has run its first tick, which sets the retrace clock back to 0, or a
+// second at most, or a stop: loading SDL and starting it take the processor for a while, which the
+// first frame should not have to share. The clock's value moves on by the library's timer alone.
+static void wait_for_first_tick() {
+  int last = retrace_count;
+  for (int waited = 0; waited < FIRST_TICK_WAIT && !stopping.load(); waited++) {
+    rest(1);
+    const int now = retrace_count;
+    if (now < last)
+      return;
+    last = now;
+  }
+}
+
+// Runs on the pad thread, which calls nothing of the library's once SDL has started: a stop that gave
+// up waiting for it may have shut the library down by the time a slow SDL call returns.
 void read_pads() {
-  const SdlCalls *sdl = start_sdl();
+  wait_for_first_tick();
+  const SdlCalls *sdl = stopping.load() ? nullptr : start_sdl();
   while (sdl && !stopping.load()) {
     read_once(*sdl);
     sdl->Delay(away.load() ? AWAY_PERIOD : READ_PERIOD);
