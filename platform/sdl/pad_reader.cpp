@@ -197,9 +197,11 @@ void after_sdl_start(void (*started)()) {
 
 // Read by the timer's poll.
 bool pads_hold(int scancode) {
-  for (int i = 0; i < PAD_KEY_COUNT; i++)
-    if (PAD_KEYS[i].scancode == scancode && holding[i].load())
+  for (int i = 0; i < PAD_KEY_COUNT; i++) {
+    const PadKey &k = PAD_KEYS[i];
+    if (k.scancode == scancode && holding[i].load())
       return true;
+  }
   return false;
 }
 
