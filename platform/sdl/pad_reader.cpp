@@ -1,6 +1,5 @@
 // Game controllers through SDL's game controller API, read on the pad thread: their buttons and left
 // stick hold the keys that the rules read, published one flag per key for the timer's poll to merge.
-#define SDL_MAIN_HANDLED
 #include "pad_reader.h"
 
 #include "sdl_calls.h"

@@ -1,6 +1,8 @@
 // The SDL functions that the pads call, reached through one table whether SDL is linked in or loaded.
 #pragma once
 
+// The game's main() is its own: SDL must not rename it.
+#define SDL_MAIN_HANDLED
 #include <SDL.h>
 
 struct SdlCalls {
