@@ -940,6 +940,7 @@ case_focus_batch() {
     sleep 0.5
     xdotool keyup Left
     timeout 10 xdotool windowactivate --sync "$wid" || fail "the game's window not back within 10 s"
+    wait_piece 'r[1] > 0' "was shown again"
     sleep 1
     expect_piece "c[1] == ${before%%,*}" "was moved by Left, pressed as the focus went and let go elsewhere"
   done
