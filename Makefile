@@ -47,11 +47,12 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 
-## Speed figures in Xvfb: frame, tick rate at the factors 1, 2 and 3, first frame, sized window.
+## Speed figures in Xvfb: frame, tick rate at the factors 1, 2 and 3, first frame, processor time held, pad thread, sized window.
 # Speed figures, in an X server of their own, on a screen that holds the window three times enlarged;
 # the tick rate also at the factors 2 and 3, which the desktop's Xft.dpi of 192 and 288 give; the
-# processor time in play and held in the background; and on a 4K screen, a window sized to full HD's
-# and 4K's full screen: the cost of presenting a frame beside the start size's, and the tick rate.
+# processor time in play and held in the background; the pad thread's, with a joystick and without;
+# and on a 4K screen, a window sized to full HD's and 4K's full screen: the cost of presenting a frame
+# beside the start size's, and the tick rate.
 bench: build
 	$(TALL_SCREEN) $(XVFB) ./$(BUILD)/blockwell-bench
 	$(XVFB) ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell-retrace-rate ./$(BUILD)/blockwell
@@ -61,6 +62,7 @@ bench: build
 	done
 	$(XVFB) ./$(BUILD)/blockwell-first-frame 20 ./$(BUILD)/blockwell
 	$(XVFB) bench/held-cpu ./$(BUILD)/blockwell
+	$(XVFB) bench/pad-cpu ./$(BUILD)/blockwell ./$(BUILD)/tests/libvirtual_pad.so
 	$(UHD_SCREEN) $(XVFB) ./$(BUILD)/blockwell-present
 	for size in 1920x1080 3840x2160; do \
 	  $(UHD_SCREEN) $(XVFB) ./$(BUILD)/blockwell-tick-rate --size=$$size ./$(BUILD)/blockwell-retrace-rate ./$(BUILD)/blockwell || exit 1; \

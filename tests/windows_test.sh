@@ -9,8 +9,9 @@ set -euo pipefail
 # Left out: no_display, for a Windows program started without a display would spoil the prefix,
 # and stop_signals, for Unix signals are no part of the Windows game. The hold in the background,
 # the library's own on Windows, comes last, as it starts and stops a window manager. The pad cases
-# play with tests/windows/xinput_stand_in.c in place of Windows' XInput DLL.
-GAME_CASES="window first_frame same_picture drop_locks rows_removed game_over pad_moves pad_plug hold"
+# play with tests/windows/xinput_stand_in.c in place of Windows' XInput DLL; pad_stall, its Escape
+# rounds alone.
+GAME_CASES="window first_frame same_picture drop_locks rows_removed game_over pad_moves pad_plug pad_stall hold"
 # The files of the zip and of the installed game.
 FILES=(ALLEGRO-LICENCE.txt LICENCE.txt README.txt SDL-LICENCE.txt blockwell.exe)
 # Windows' own DLLs: the only ones that the game may import.
@@ -77,9 +78,11 @@ check_icon() {
 
 # The game imports only DLLs that Windows itself has: the compiler's, Allegro and SDL are built in.
 test_imports() {
-  local others
-  others=$(x86_64-w64-mingw32-objdump -p "$win/blockwell.exe" | sed -n 's/^\tDLL Name: //p' | tr '[:upper:]' '[:lower:]' |
-    grep -vxF -f <(printf '%s.dll\n' "${SYSTEM_DLLS[@]}") | paste -sd ' ') || true
+  local dlls others
+  dlls=$(x86_64-w64-mingw32-objdump -p "$win/blockwell.exe" | sed -n 's/^\tDLL Name: //p' | tr '[:upper:]' '[:lower:]') ||
+    { fail "objdump could not read the imports of blockwell.exe"; return; }
+  grep -qx kernel32.dll <<<"$dlls" || { fail "blockwell.exe imports no kernel32.dll: $dlls"; return; }
+  others=$({ grep -vxF -f <(printf '%s.dll\n' "${SYSTEM_DLLS[@]}") <<<"$dlls" || true; } | paste -sd ' ')
   [ -z "$others" ] || fail "blockwell.exe needs DLLs that Windows lacks: $others"
   echo "ok: imports"
 }

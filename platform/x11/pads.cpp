@@ -1,11 +1,35 @@
-// Game controllers beside the X11 keyboard.
+// Game controllers beside the X11 keyboard, read on a thread of their own.
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 #include <allegro/platform/aintunix.h>
 
+#include <csignal>
+#include <pthread.h>
+
 #include "sdl/pad.h"
+
+// Runs the pad thread's work, with every signal held back: the stop signals are the game's thread's
+// and the timer's, and none may break into SDL's calls.
+static void *run_pad_thread(void *run) {
+  reinterpret_cast<void (*)()>(run)();
+  return nullptr;
+}
+
+// Starts the pad thread, detached: the shutdown waits for it a bounded while, never joins it. Its
+// name lets a measurement find it.
+static void start_pad_thread(void (*run)()) {
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, run_pad_thread, reinterpret_cast<void *>(run)) == 0) {
+    pthread_setname_np(thread, "pads");
+    pthread_detach(thread);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
 
 // Runs before main(): the library's one X11 keyboard driver brings the pads with it.
 __attribute__((constructor)) static void add_pads() {
-  add_pads_to(static_cast<KEYBOARD_DRIVER *>(_xwin_keyboard_driver_list[0].driver));
+  add_pads_to(static_cast<KEYBOARD_DRIVER *>(_xwin_keyboard_driver_list[0].driver), start_pad_thread, nullptr);
 }

@@ -882,7 +882,8 @@ use_pads() {
   pad_preload=${VIRTUAL_PAD:+ $VIRTUAL_PAD}
 }
 
-# One command to the stand-in pads: plug P, unplug P, press P BUTTON, release P BUTTON, stick P X Y.
+# One command to the stand-in pads: plug P, plug-joystick P, unplug P, press P BUTTON, release P BUTTON,
+# stick P X Y, stall.
 pad() {
   echo "$*" >>"$work/pad"
 }
@@ -903,10 +904,8 @@ case_pad_moves() {
   start_game 3
   pad plug 0
   pad press 0 down
-  sleep 1.2
+  wait_until "64x16+80+320" "$BLUE"
   pad release 0 down
-  shot dropped
-  expect_colours dropped "64x16+80+320" "$BLUE"
   pad_to_wall 0 left 'c[1] == 1' "the D-pad's left"
   pad_to_wall 0 right 'c[4] == 10' "the D-pad's right"
   pad stick 0 -6000 0
@@ -1178,6 +1177,7 @@ round_resize_hold() {
   kill "$wm"
 }
 
+
 case_resize_flurry() {
   on_full_hd round_resize_flurry
 }
@@ -1226,6 +1226,124 @@ case_resize_bad_sizes() {
   expect_start_picture back
   quit_with_escape
 }
+
+# SDL stalled for seconds, at its start or in a device scan, and the way the game is then ended. The
+# start is stalled by a pipe in place of SDL's file of mappings that nothing writes to yet, or under
+# Wine by the XInput stand-in's first answer held back; a scan by the stand-in holding SDL's joystick
+# lock, or its next answer held back. The stand-ins stall while the file pad.stalled, theirs, is there.
+PAD_STALLS="start Escape
+start TERM
+start display
+scan Escape
+scan INT
+scan display"
+# SDL stalled, for far longer than a frame: the piece falls and the keys move it meanwhile, and
+# Escape, a stop signal or the display's end ends the game as in play, at once. After the Escape
+# rounds' stall the pads work. Under Wine, which has no stop signals and a display of its own, the
+# Escape rounds alone. Each round in an X server of its own.
+case_pad_stall() {
+  while read -r stall end; do
+    [ -z "${BLOCKWELL_RUN:-}" ] || [ "$end" = Escape ] || continue
+    STALL=$stall END=$end "$here/with-xvfb" "$0" round_pad_stall || fail "SDL stalled at its $stall, ended by $end"
+  done <<<"$PAD_STALLS"
+}
+
+round_pad_stall() {
+  ulimit -c 0
+  use_pads
+  [ "$STALL" = scan ] || stall_start
+  start_game 3
+  if [ "$STALL" = scan ]; then
+    pad plug 0
+    pad_to_wall 0 right 'c[4] == 10' "the pad before the stall"
+    pad stall
+  fi
+  wait_stalled
+  wait_piece 'r[1] >= 3' "fell while SDL's $STALL was stalled"
+  xdotool keydown Left
+  wait_piece 'c[1] == 1' "reached the left wall while SDL's $STALL was stalled"
+  xdotool keyup Left
+  [ -e "$work/pad.stalled" ] || [ -p "$work/mappings" ] || fail "the stall ended before the checks"
+  end_stalled_game "$END"
+}
+
+# SDL's start stalled: under Wine by the stand-in, which takes the commands written before the game
+# starts; else by the pipe, which SDL opens to read and which keeps it waiting until it is written.
+stall_start() {
+  if [ -n "${PAD_PATH_PREFIX:-}" ]; then
+    pad stall
+  else
+    mkfifo "$work/mappings"
+    pad_env+=("SDL_GAMECONTROLLERCONFIG_FILE=$work/mappings")
+  fi
+}
+
+# Waits for the stand-in's stall to begin, where it is the stand-in's.
+wait_stalled() {
+  [ "$STALL" = scan ] || [ -n "${PAD_PATH_PREFIX:-}" ] || return 0
+  for _ in $(seq 200); do
+    [ -e "$work/pad.stalled" ] && return
+    sleep 0.05
+  done
+  fail "the stand-in did not stall SDL within 10 s"
+}
+
+# Ends the stalled game by $1: Escape, after which the stall is let end and the pads must work; a
+# stop signal; or the X server's end.
+end_stalled_game() {
+  case "$1" in
+    Escape)
+      end_stall
+      pad plug 1
+      pad_to_wall 1 right 'c[4] == 10' "a pad plugged in once SDL's $STALL was no longer stalled"
+      quit_with_escape
+      ;;
+    display)
+      kill -s KILL "$XVFB_PID"
+      wait_exit 1 "the X server killed while SDL's $STALL was stalled"
+      expect_lost_display_end "the X server killed while SDL's $STALL was stalled"
+      ;;
+    *)
+      kill -s "$1" "$game"
+      wait_exit 1 "SIG$1 while SDL's $STALL was stalled"
+      expect_signal_end "$1"
+      ;;
+  esac
+}
+
+# Lets the stall end: the pipe written to, or the stand-in's file removed.
+end_stall() {
+  if [ -p "$work/mappings" ]; then
+    # shellcheck disable=SC2016 # the pipe's path is the inner shell's $0
+    timeout 10 sh -c ': >"$0"' "$work/mappings" || fail "SDL never read its file of mappings"
+  fi
+  rm -f "$work/pad.stalled"
+}
+
+# A key pressed in the same batch of input as the focus's loss is let go with the others. The game is
+# stopped while Left goes down and the focus goes to another window, so that it reads both at once;
+# Left is let go over the other window. Back in front, the piece must not head for the left wall.
+case_focus_batch() {
+  start_desktop
+  start_game 3
+  for _ in 1 2; do
+    shot before
+    before=$(piece_cells before)
+    kill -s STOP "$game"
+    xdotool keydown Left
+    timeout 10 xdotool windowactivate --sync "$other" || fail "the other window never took the focus"
+    kill -s CONT "$game"
+    sleep 0.5
+    xdotool keyup Left
+    timeout 10 xdotool windowactivate --sync "$wid" || fail "the game's window not back within 10 s"
+    wait_piece 'r[1] > 0' "was shown again"
+    sleep 1
+    expect_piece "c[1] == ${before%%,*}" "was moved by Left, pressed as the focus went and let go elsewhere"
+  done
+  quit_with_escape
+  kill "$wm"
+}
+
 
 # A case, or one round of a case in an X server of its own.
 case "$1" in

@@ -1,9 +1,13 @@
 /* Test-only preload: stand-in game controllers, attached to the game's own SDL through its virtual
    joystick API. The test appends commands to the file BLOCKWELL_TEST_PAD names, read as they come:
-     plug P | unplug P | press P BUTTON | release P BUTTON | stick P X Y
+     plug P | plug-joystick P | unplug P | press P BUTTON | release P BUTTON | stick P X Y | stall
    P is a pad's number, 0 to 3; BUTTON one of a b x y back start up down left right; X and Y the left
-   stick's position, -32768 to 32767, Y growing downwards as in SDL. Everything past SDL's joystick
-   drivers stays real: its game controller mapping, the game's polls and its rules. */
+   stick's position, -32768 to 32767, Y growing downwards as in SDL. plug-joystick attaches a joystick
+   that is no game controller, as a flight stick; stall holds SDL's joystick lock, as a slow device scan
+   does, while the file named as the command file and .stalled, which it makes, is there (five minutes
+   at most, longer than any wait of the tests).
+   Everything past SDL's joystick drivers stays real: its game controller mapping, the game's reads
+   and its rules. */
 /* SDL's own flags may define it already, as sdl2-compat's do. */
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
@@ -18,6 +22,7 @@
 
 #define PADS 4
 #define FOLLOW_PERIOD_US 10000
+#define STALL_LIMIT_US 300000000
 
 static SDL_Joystick *pads[PADS];
 
@@ -48,15 +53,16 @@ static int button_of(const char *name, const char *line) {
   return 0;
 }
 
-/* A new virtual pad with a game controller's buttons and axes, opened to drive it, as pad p. */
-static void plug(int p, const char *line) {
+/* A new virtual device of this type with a game controller's buttons and axes, opened to drive it, as
+   pad p. */
+static void plug(int p, SDL_JoystickType type, const char *line) {
   SDL_VirtualJoystickDesc desc;
   memset(&desc, 0, sizeof desc);
   desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.type = (Uint16)type;
   desc.naxes = SDL_CONTROLLER_AXIS_MAX;
   desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  desc.name = "blockwell test pad";
+  desc.name = type == SDL_JOYSTICK_TYPE_GAMECONTROLLER ? "blockwell test pad" : "blockwell test stick";
   int index = SDL_JoystickAttachVirtualEx(&desc);
   if (pads[p] || index < 0 || !(pads[p] = SDL_JoystickOpen(index)))
     refuse(line);
@@ -75,14 +81,36 @@ static void unplug(int p, const char *line) {
   refuse(line);
 }
 
+static const char *command_file;
+
+/* Holds SDL's joystick lock, as a slow device scan does, until the test removes the .stalled file that
+   says so, or for five minutes at most. */
+static void stall(const char *line) {
+  char mark[4096];
+  FILE *f;
+  if (snprintf(mark, sizeof mark, "%s.stalled", command_file) >= (int)sizeof mark)
+    refuse(line);
+  SDL_LockJoysticks();
+  if (!(f = fopen(mark, "w")) || fclose(f) != 0)
+    refuse(line);
+  for (int waited = 0; access(mark, F_OK) == 0 && waited < STALL_LIMIT_US; waited += FOLLOW_PERIOD_US)
+    usleep(FOLLOW_PERIOD_US);
+  remove(mark);
+  SDL_UnlockJoysticks();
+}
+
 /* Carries out one command line. */
 static void follow(const char *line) {
   char verb[16], name[16];
   int p, x, y;
-  if (sscanf(line, "%15s %d", verb, &p) != 2 || p < 0 || p >= PADS)
+  if (strcmp(line, "stall\n") == 0)
+    stall(line);
+  else if (sscanf(line, "%15s %d", verb, &p) != 2 || p < 0 || p >= PADS)
     refuse(line);
   else if (strcmp(verb, "plug") == 0)
-    plug(p, line);
+    plug(p, SDL_JOYSTICK_TYPE_GAMECONTROLLER, line);
+  else if (strcmp(verb, "plug-joystick") == 0)
+    plug(p, SDL_JOYSTICK_TYPE_FLIGHT_STICK, line);
   else if (strcmp(verb, "unplug") == 0)
     unplug(p, line);
   else if (!pads[p])
@@ -124,7 +152,7 @@ static void *follow_file(void *name) {
 /* Starts following, in a thread of its own, when the test names a command file. */
 __attribute__((constructor)) static void start_virtual_pads(void) {
   static pthread_t follower;
-  char *name = getenv("BLOCKWELL_TEST_PAD");
-  if (name && *name)
-    pthread_create(&follower, NULL, follow_file, name);
+  command_file = getenv("BLOCKWELL_TEST_PAD");
+  if (command_file && *command_file)
+    pthread_create(&follower, NULL, follow_file, (void *)command_file);
 }

@@ -1,7 +1,10 @@
 /* A stand-in for Windows' XInput DLL under Wine: four pads driven by the command lines that a test
    appends to the file named by BLOCKWELL_TEST_PAD (plug P, unplug P, press P BUTTON, release P BUTTON,
-   stick P X Y), read every 10 ms by a thread of its own. A pad plugged or unplugged is announced as
-   the system announces a device's arrival, with WM_DEVICECHANGE to the process's message windows. */
+   stick P X Y, stall), read every 10 ms by a thread of its own. A pad plugged or unplugged is announced
+   once, as the system announces a device's arrival: with WM_DEVICECHANGE, to the windows that asked for
+   it with RegisterDeviceNotification. stall holds back the next answer, as a slow device scan does,
+   while the file named as the command file and .stalled, which it makes, is there. A command that it
+   cannot follow ends the game: a test must not pass on a command ignored. */
 #include <windows.h>
 #include <dbt.h>
 #include <stdio.h>
@@ -11,9 +14,11 @@
 #define NOT_CONNECTED ERROR_DEVICE_NOT_CONNECTED
 #define POLL_MS 10
 #define OPEN_WAIT_MS 60000
+#define STALL_LIMIT_MS 300000
 /* How long a window is given to take the news of a pad: one that reads no messages gets it never. */
 #define ANNOUNCE_WAIT_MS 100
-#define REPEAT_MS 500
+#define MAX_REGISTERED 8
+#define REFUSED 3
 
 /* XInput's structures, laid out as the caller reads them. */
 typedef struct {
@@ -60,10 +65,18 @@ static size_t pending_length;
 static HANDLE commands = INVALID_HANDLE_VALUE;
 /* Set once the commands written before the DLL was loaded are applied: only later pads are news. */
 static BOOL following;
-/* The last change, told once more a little later: a pad plugged in as SDL starts may come before the
-   window that SDL's own thread makes to hear of it. */
-static WPARAM repeat;
-static ULONGLONG repeat_at;
+/* The windows that asked to hear of devices; a stall asked for and not yet begun. */
+static HWND registered[MAX_REGISTERED];
+static LONG registered_count;
+static LONG stall_asked;
+static char stall_mark[MAX_PATH + 16];
+
+/* Ends the game on a command that the stand-in cannot follow. */
+static void refuse(const char *line) {
+  fprintf(stderr, "xinput stand-in: cannot follow: %s\n", line);
+  fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), REFUSED);
+}
 
 /* The bit of the button named NAME, or 0. */
 static WORD button_bit(const char *name) {
@@ -73,14 +86,76 @@ static WORD button_bit(const char *name) {
   return 0;
 }
 
-/* Tells this process's message windows, as the system would, that a device came or went. */
+/* Remembers a window that asked to hear of devices. */
+static void remember(HANDLE recipient, DWORD flags) {
+  const LONG i = InterlockedIncrement(&registered_count) - 1;
+  if ((flags & DEVICE_NOTIFY_SERVICE_HANDLE) == 0 && i < MAX_REGISTERED)
+    registered[i] = (HWND)recipient;
+}
+
+/* The game's RegisterDeviceNotification, either kind, seen on its way to the system's. */
+static HDEVNOTIFY WINAPI register_notification_w(HANDLE recipient, LPVOID filter, DWORD flags) {
+  remember(recipient, flags);
+  return RegisterDeviceNotificationW(recipient, filter, flags);
+}
+
+static HDEVNOTIFY WINAPI register_notification_a(HANDLE recipient, LPVOID filter, DWORD flags) {
+  remember(recipient, flags);
+  return RegisterDeviceNotificationA(recipient, filter, flags);
+}
+
+/* The stand-in's own function for an import of the game's that it watches, or NULL. */
+static ULONG_PTR watcher_of(const char *name) {
+  if (strcmp(name, "RegisterDeviceNotificationW") == 0)
+    return (ULONG_PTR)register_notification_w;
+  if (strcmp(name, "RegisterDeviceNotificationA") == 0)
+    return (ULONG_PTR)register_notification_a;
+  return 0;
+}
+
+/* Points the game's imports of RegisterDeviceNotification at the stand-in's, through its table of
+   imported addresses, which the loader has filled before any DLL that it loads later is started. */
+static void watch_registrations(void) {
+  BYTE *exe = (BYTE *)GetModuleHandleA(NULL);
+  const IMAGE_NT_HEADERS *nt = (const IMAGE_NT_HEADERS *)(exe + ((const IMAGE_DOS_HEADER *)exe)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY *imports = &nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (const IMAGE_IMPORT_DESCRIPTOR *d = (const void *)(exe + imports->VirtualAddress); d->Name; d++) {
+    const IMAGE_THUNK_DATA *name = (const void *)(exe + d->OriginalFirstThunk);
+    IMAGE_THUNK_DATA *address = (void *)(exe + d->FirstThunk);
+    for (; d->OriginalFirstThunk && name->u1.AddressOfData; name++, address++) {
+      const ULONG_PTR watcher = IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)
+                                    ? 0
+                                    : watcher_of((const char *)((const IMAGE_IMPORT_BY_NAME *)(exe + name->u1.AddressOfData))->Name);
+      DWORD before;
+      if (watcher && VirtualProtect(&address->u1.Function, sizeof address->u1.Function, PAGE_READWRITE, &before)) {
+        address->u1.Function = watcher;
+        VirtualProtect(&address->u1.Function, sizeof address->u1.Function, before, &before);
+      }
+    }
+  }
+}
+
+/* Tells the windows that asked, once, as the system would, that a device came or went. */
 static void announce(BOOL arrived) {
   static DEV_BROADCAST_DEVICEINTERFACE_A header = {sizeof header, DBT_DEVTYP_DEVICEINTERFACE, 0, {0}, {0}};
   const WPARAM event = arrived ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE;
-  DWORD owner;
-  for (HWND w = NULL; (w = FindWindowExA(HWND_MESSAGE, w, NULL, NULL)) != NULL;)
-    if (GetWindowThreadProcessId(w, &owner) && owner == GetCurrentProcessId())
-      SendMessageTimeoutA(w, WM_DEVICECHANGE, event, (LPARAM)&header, SMTO_ABORTIFHUNG, ANNOUNCE_WAIT_MS, NULL);
+  const LONG count = registered_count < MAX_REGISTERED ? registered_count : MAX_REGISTERED;
+  for (LONG i = 0; i < count; i++)
+    if (registered[i])
+      SendMessageTimeoutA(registered[i], WM_DEVICECHANGE, event, (LPARAM)&header, SMTO_ABORTIFHUNG, ANNOUNCE_WAIT_MS,
+                          NULL);
+}
+
+/* Holds back the caller, if a stall was asked for, while the stall's file is there: five minutes at
+   most, longer than any wait of the tests. */
+static void stall_if_asked(void) {
+  if (!InterlockedExchange(&stall_asked, 0))
+    return;
+  CloseHandle(CreateFileA(stall_mark, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));
+  for (int waited = 0; GetFileAttributesA(stall_mark) != INVALID_FILE_ATTRIBUTES && waited < STALL_LIMIT_MS;
+       waited += POLL_MS)
+    Sleep(POLL_MS);
+  DeleteFileA(stall_mark);
 }
 
 /* A new state of pad P: its packet number moves on, as the real one's does on every change. */
@@ -102,21 +177,20 @@ static void plug(int p, BOOL plugged) {
   memset(&pads[p].state.gamepad, 0, sizeof pads[p].state.gamepad);
   pads[p].state.packet++;
   LeaveCriticalSection(&lock);
-  if (changed && following) {
+  if (changed && following)
     announce(plugged);
-    repeat = plugged ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE;
-    repeat_at = GetTickCount64() + REPEAT_MS;
-  }
 }
 
-/* Applies one command line; an unknown one is reported and skipped. */
+/* Applies one command line; ends the game on one that it cannot follow. */
 static void apply(const char *line) {
   char verb[16], name[16];
   int p, x, y;
-  if (sscanf(line, "%15s %d", verb, &p) != 2 || p < 0 || p >= PADS) {
-    fprintf(stderr, "xinput stand-in: bad command: %s\n", line);
+  if (strcmp(line, "stall") == 0) {
+    InterlockedExchange(&stall_asked, 1);
     return;
   }
+  if (sscanf(line, "%15s %d", verb, &p) != 2 || p < 0 || p >= PADS)
+    refuse(line);
   if (strcmp(verb, "plug") == 0 || strcmp(verb, "unplug") == 0) {
     plug(p, verb[0] == 'p');
     return;
@@ -131,7 +205,7 @@ static void apply(const char *line) {
     const SHORT stick[2] = {(SHORT)x, (SHORT)~y};
     change(p, 0, 0, stick);
   } else
-    fprintf(stderr, "xinput stand-in: bad command: %s\n", line);
+    refuse(line);
   LeaveCriticalSection(&lock);
 }
 
@@ -174,13 +248,8 @@ static DWORD WINAPI follow_commands(LPVOID path) {
   }
   if (commands == INVALID_HANDLE_VALUE)
     fprintf(stderr, "xinput stand-in: no command file %s within a minute\n", (const char *)path);
-  while (commands != INVALID_HANDLE_VALUE && read_commands(commands)) {
-    if (repeat && GetTickCount64() >= repeat_at) {
-      announce(repeat == DBT_DEVICEARRIVAL);
-      repeat = 0;
-    }
+  while (commands != INVALID_HANDLE_VALUE && read_commands(commands))
     Sleep(POLL_MS);
-  }
   return 1;
 }
 
@@ -197,6 +266,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   const DWORD length = GetEnvironmentVariableA("BLOCKWELL_TEST_PAD", path, sizeof path);
   if (length == 0 || length >= sizeof path)
     return TRUE;
+  snprintf(stall_mark, sizeof stall_mark, "%s.stalled", path);
+  watch_registrations();
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN, (LPCSTR)instance,
                      &pinned);
   commands = open_commands(path);
@@ -209,6 +280,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
 
 /* Pad P's state, as XInputGetState gives it; also ordinal 100, the state with the guide button. */
 DWORD WINAPI XInputGetState(DWORD p, STATE *state) {
+  stall_if_asked();
   if (p >= PADS)
     return ERROR_BAD_ARGUMENTS;
   EnterCriticalSection(&lock);
@@ -228,6 +300,7 @@ DWORD WINAPI XInputSetState(DWORD p, void *vibration) {
 /* A plugged pad is a wired gamepad with every button, both sticks and rumble. */
 DWORD WINAPI XInputGetCapabilities(DWORD p, DWORD flags, CAPABILITIES *capabilities) {
   (void)flags;
+  stall_if_asked();
   if (p >= PADS || !pads[p].plugged)
     return NOT_CONNECTED;
   memset(capabilities, 0, sizeof *capabilities);
