@@ -86,12 +86,12 @@ test-debian: package
 	@scripts/setup package autopkgtest
 	tests/debian_test.sh $(BUILD)
 
-## Every group of set-up resolves on bookworm, trixie and sid, dry-run in clean chroots.
+## Every group of set-up resolves, and the pinned sources are fetched, on bookworm, trixie and sid.
 test-setup:
 	@scripts/setup autopkgtest
 	tests/setup_releases_test.sh $(BUILD)
 
-## The tests under ASan and UBSan, the replay tool under valgrind, and cppcheck.
+## The tests and the game on the static SDL under ASan and UBSan, the replay tool under valgrind, cppcheck.
 check-hard: build
 	tests/hard/check-hard
 
@@ -133,10 +133,12 @@ windows: build
 	@SOURCE_DATE_EPOCH=$(EPOCH) cmake --build $(WIN) -j2
 	@ls $(WIN)/blockwell-*-win64.zip $(WIN)/blockwell-*-win64-setup.exe
 
-## The Windows files under Wine: the game, replay tool, installer and icons.
-# The Windows files played under Wine, with the Linux build's tools to compare with, on a screen
-# tall enough for a window twice the picture's size.
+## The Windows files under Wine: the game, replay tool, installer and icons; the libraries' cache.
+# The static libraries' cache, from a checkout whose path holds a space; the Windows files played
+# under Wine, with the Linux build's tools to compare with, on a screen tall enough for a window twice
+# the picture's size.
 test-windows: build windows
+	tests/static_cache_test.sh $(BUILD)
 	$(TALL_SCREEN) $(XVFB) $(WINE) tests/windows_test.sh $(BUILD)
 
 ## The game's tick rate under Wine.

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Every group of set-up on bookworm, trixie and sid, each in a clean chroot made as test-debian makes
 # them, with nothing but the base system: apt resolves each install over the release's real lists, so
-# nothing installed on this machine can hide a name that a release lacks. The releases are checked
-# side by side, as apt works on one core; each one's output is shown once it ends.
+# nothing installed on this machine can hide a name that a release lacks. In each, whose apt sources
+# name only its own release, platform/fetch-source fetches the libraries' pinned sources from the
+# release that has them. The releases are checked side by side, as apt works on one core; each one's output is shown once it ends.
 # Usage: setup_releases_test.sh BUILD-DIR, after `scripts/setup autopkgtest`; commit first, as the
 # chroots take only what is committed.
 set -eu
@@ -10,10 +11,11 @@ build=$(realpath -m "$1")
 here=$(dirname "$0")
 mkdir -p "$build/setup"
 
-# Makes the chroot of a release and dry-runs every group in it, into the release's log.
+# Makes the chroot of a release, dry-runs every group in it and fetches the sources, into the
+# release's log.
 check_release() {
   { "$here/make-chroot" "$1" "$build/chroot" &&
-    "$here/in-chroot" "$build/chroot/$1.tar" "$build/setup/$1" "setup-groups $1"; } >"$build/setup/$1.log" 2>&1
+    "$here/in-chroot" "$build/chroot/$1.tar" "$build/setup/$1" "setup-groups $1 && fetch-sources $1"; } >"$build/setup/$1.log" 2>&1
 }
 
 jobs=""
@@ -30,4 +32,4 @@ for release in bookworm trixie sid; do
   cat "$build/setup/$release.log"
 done
 [ -z "$failed" ] || { echo "FAIL: set-up on$failed" >&2; exit 1; }
-echo "ok: set-up resolves every group on bookworm, trixie and sid"
+echo "ok: set-up resolves every group, and the pinned sources are fetched, on bookworm, trixie and sid"

@@ -1,0 +1,93 @@
+#!/bin/bash
+# The static libraries' cache (platform/build-static) from a clone whose path holds a space, into a
+# cache folder whose path holds one too: a build is kept and taken again by a clone elsewhere; the
+# environment's compiler flags make another build; two builds at once both end well, leaving one
+# entry and no partial file; a file of the build that cannot be read fails it. CMake is a stand-in
+# that installs a file naming its flags, so that the cases take seconds; the rest is the real script
+# on SDL's real source.
+# Usage: static_cache_test.sh BUILD-DIR, after `make windows`, whose SDL source it takes.
+set -euo pipefail
+build=$(realpath "$1")
+source_tarball=$(echo "$build"/windows/sdl/libsdl2_*.orig.tar.gz)
+[ -f "$source_tarball" ] || { echo "FAIL: no SDL source in $build/windows/sdl: make windows first" >&2; exit 1; }
+work=$(mktemp -d "$build/static cache test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+clone="$work/a clone/blockwell" other="$work/another clone/blockwell"
+export BLOCKWELL_CACHE="$work/the cache" STATIC_TOOLS="stand-in cmake" PATH="$work/tools:$PATH"
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A stand-in cmake: configuring notes the prefix, building counts a build in BUILDS, installing puts
+# a library there that holds the flags that it was built with.
+write_cmake() {
+  mkdir -p "$work/tools"
+  cat >"$work/tools/cmake" <<'EOF'
+#!/bin/sh
+set -eu
+case "$1" in
+  -S) for a; do case "$a" in -DCMAKE_INSTALL_PREFIX=*) prefix=${a#*=} ;; esac; done
+      mkdir -p "$4" && echo "$prefix" >"$4/prefix" ;;
+  --build) echo built >>"$BUILDS"; sleep 1 ;;
+  --install) prefix=$(cat "$2/prefix"); mkdir -p "$prefix/lib"; echo "${CFLAGS:-}" >"$prefix/lib/libSDL2.a" ;;
+esac
+EOF
+  chmod +x "$work/tools/cmake"
+}
+
+# The SDL of checkout $1 built into folder $2 with the caller's file $3, its source beside it; the
+# builds that it made are counted in $2.builds, its output in $2.log.
+build_sdl() {
+  mkdir -p "$2"
+  cp "$source_tarball" "$2/"
+  BUILDS="$2.builds" "$1/platform/build-static" libsdl2 "$2" Test "$3" -- -DTEST=on >"$2.log" 2>&1
+}
+
+# As build_sdl, and fails the test with the output if the build fails.
+build_ok() {
+  build_sdl "$@" || fail "a build into ${2##*/} failed: $(cat "$2.log")"
+}
+
+# Fails with message $3 unless folder $1 made $2 builds.
+expect_builds() {
+  [ "$(cat "$1.builds" 2>/dev/null)" = "$(yes built | head -n "$2")" ] || fail "$3"
+}
+
+# The cache holds one entry of the test's label and no partial file.
+expect_one_entry() {
+  entries=("$BLOCKWELL_CACHE"/static/libsdl2-Test-*.tar)
+  [ "${#entries[@]}" = 1 ] || fail "$1: the cache holds ${#entries[@]} entries"
+  [ -f "${entries[0]}" ] || fail "$1: the cache holds no entry"
+  ! compgen -G "$BLOCKWELL_CACHE/static/*.part" >/dev/null || fail "$1: a partial file was left in the cache"
+}
+
+write_cmake
+git clone -q --no-local . "$clone"
+git clone -q --no-local . "$other"
+input="$clone/platform/windows/toolchain.cmake"
+
+build_ok "$clone" "$work/one" "$input"
+expect_builds "$work/one" 1 "a first build in a path with a space made no build"
+expect_one_entry "a first build"
+build_ok "$clone" "$work/one" "$input"
+expect_builds "$work/one" 1 "an unchanged build was made again"
+build_ok "$other" "$work/elsewhere" "$other/platform/windows/toolchain.cmake"
+expect_builds "$work/elsewhere" 0 "a checkout elsewhere did not take the cached build"
+cmp -s "$work/one/install/lib/libSDL2.a" "$work/elsewhere/install/lib/libSDL2.a" || fail "the cached build differs"
+
+CFLAGS=-march=native build_ok "$clone" "$work/one" "$input"
+expect_builds "$work/one" 2 "CFLAGS from the environment took a build made without them"
+grep -q -- -march=native "$work/one/install/lib/libSDL2.a" || fail "the build with CFLAGS lacks them"
+
+rm -rf "$BLOCKWELL_CACHE"
+CPPFLAGS=-DAT_ONCE build_sdl "$clone" "$work/first" "$input" & first=$!
+CPPFLAGS=-DAT_ONCE build_ok "$clone" "$work/second" "$input"
+wait "$first" || fail "the first of two builds at once failed: $(cat "$work/first.log")"
+expect_one_entry "two builds at once"
+
+! build_sdl "$clone" "$work/missing" "$clone/platform/windows/no such file" || fail "a missing input was not a failure"
+expect_builds "$work/missing" 0 "a build with a missing input went on"
+echo "ok: the static libraries' cache, from a checkout whose path holds a space"
