@@ -394,6 +394,9 @@ def case_touch(b, base, replay, work):
         b.slide_off("Right")
         expect_still(b, "after the finger slid off Right")
         b.touch("Right", False)
+        b.touch("Right", True)
+        wait_for("the piece at the right wall by touch", lambda: piece_box(b)[2] == W - 18)
+        b.touch("Right", False)
         x = piece_box(b)[0]
         b.touch("Left", True)
         wait_for("the piece moving left by touch", lambda: piece_box(b)[0] < x)
