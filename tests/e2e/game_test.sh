@@ -269,15 +269,16 @@ round_desktop_scale() {
   [ "$MANAGER" = - ] || kill "$wm"
 }
 
-# At the factor SCALE: the window is that many times the picture's size, and so is the least size that
-# it gives a window manager; every SCALE x SCALE block of it is one colour, and it
-# reduced by SCALE is the replay tool's frame; Down drops and locks the piece, and Escape ends the game.
+# At the factor SCALE: the window is that many times the picture's size, and on X11 so is the least
+# size that it gives a window manager (Wine names none for a sizable window: the Windows game keeps its
+# least size itself, which the Windows checks show); every SCALE x SCALE block of it is one colour, and
+# it reduced by SCALE is the replay tool's frame; Down drops and locks the piece, and Escape ends the game.
 round_scaled() {
   local size=$((192 * SCALE))x$((352 * SCALE))
   start_game 2
   [ "$(window_size)" = "$size" ] || fail "at factor $SCALE the window is $(window_size), not $size"
   hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
-  echo "$hints" | grep -q "program specified minimum size: ${size%x*} by ${size#*x}" ||
+  [ -n "${BLOCKWELL_RUN:-}" ] || echo "$hints" | grep -q "program specified minimum size: ${size%x*} by ${size#*x}" ||
     fail "the window's least size is not $size: $hints"
   shot scaled
   if [ "$SCALE" != 1 ]; then
