@@ -25,16 +25,13 @@ DPIS="96 - 1
 192 - 2
 240 - 2
 240 640x480x24 1"
-# The changes of the game's window's size under a window manager, in order, made while the game is
-# held in the background and shown by the window's paints alone: the way (the manager's size or
-# its maximising and back), the size that the window then has ("-" for the maximised one's), and the
-# factor that the picture is then shown at. The screen is 1280x1200, so the maximised window holds
-# the factor 3. The last asks for less than the size that the window opened at, which it keeps.
-SIZES="size 501x803 2
-size 1000x400 1
-maximise - 3
-restore 1000x400 1
-size 100x100 1"
+# The changes of the game's window's size by the window manager's own sizing, in order, made while the
+# game is held in the background and shown by the window's paints alone: the size asked for, the size
+# that the window then has, and the factor that the picture is then shown at. The last asks for less
+# than the size that the window opened at: it keeps that size, and shows the first picture again.
+SIZES="501x803 501x803 2
+1000x400 1000x400 1
+100x100 192x352 1"
 UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\blockwell'
 
 build=$(realpath "$1")
@@ -195,8 +192,8 @@ expect_picture() {
   return 1
 }
 
-# Changes the size of the game's window in the way $1 with the size $2, as a player would through the
-# window manager: by its own sizing, or by its maximising and back.
+# Changes the size of the game's window in the way $1, as a player would through the window manager:
+# by its own sizing to $2, or by its maximising and back.
 change_size() {
   local wid
   wid=$(shown_window blockwell)
@@ -209,8 +206,10 @@ change_size() {
 
 # The game's window under openbox. Held in the background behind another window, its picture is
 # taken at its first size; each change of size in SIZES then shows that picture at the factor that
-# fits, by the window's paints alone. Back in front and maximised, the game plays on at the factor 3,
-# showing the replay tool's frame of its piece, and Escape ends it with 0.
+# fits, by the window's paints alone. Maximised, the window comes in front, as a maximised window does
+# on Windows, and the game plays on at the factor 3, held again behind the other window too, each
+# picture the replay tool's frame of its piece; restored, the window and the picture are the first
+# ones again; and Escape ends the game with 0.
 test_sizes() {
   local other game wm message
   openbox >/dev/null 2>&1 &
@@ -226,7 +225,7 @@ test_sizes() {
   game=$!
   if [ -z "$other" ]; then
     fail "the sizes: no other window within 15 s"
-  elif held_sizes "$other" && played_maximised; then
+  elif held_sizes "$other" && maximised "$other" && in_front; then
     expect_escape_end "$game" && echo "ok: sizes"
   fi
   kill "$wm" "$message" 2>/dev/null || true
@@ -260,35 +259,59 @@ await_held() {
   return 1
 }
 
+# Puts the game's window in front and then window $1, so that the game is held behind it, and waits for
+# the game to be held. The game's window first: Wine's activation of a window that it maximises or
+# restores is its own, not the window manager's, which may still take window $1 for the active one.
+hold_behind() {
+  in_front || return 1
+  timeout 10 xdotool windowactivate --sync "$1" || { fail "the other window not active within 10 s"; return 1; }
+  await_held
+}
+
 # The game held behind window $1, its picture kept as held.png, then shown at each size.
 held_sizes() {
-  local way size m
+  local asked kept m
   expect_picture 192x352 1 replay "the game's first picture" || return 1
-  timeout 10 xdotool windowactivate --sync "$1" || { fail "the other window not active within 10 s"; return 1; }
-  await_held || return 1
+  hold_behind "$1" || return 1
   expect_picture 192x352 1 replay "the held game's first picture" || return 1
-  while read -r way size m; do
-    change_size "$way" "$size"
-    expect_picture "$size" "$m" "$work/held.png" "held, after $way to $size" || return 1
+  while read -r asked kept m; do
+    change_size size "$asked"
+    expect_picture "$kept" "$m" "$work/held.png" "held, asked for $asked" || return 1
   done <<<"$SIZES"
 }
 
-# The game, maximised and in front, plays on, drawn at the factor 3.
-played_maximised() {
-  local wid
-  change_size maximise -
-  sleep 1
-  wid=$(shown_window blockwell)
-  timeout 10 xdotool windowactivate --sync "$wid" || { fail "the game's window not active within 10 s"; return 1; }
-  xdotool mousemove --window "$wid" 300 300
-  expect_picture - 3 replay "maximised and in play"
+# Maximised, the game comes in front and plays on at the factor 3, and is held so behind window $1;
+# restored, it is back at its first size and picture, held behind window $1 again. Once maximised, the
+# game's window is kept above the others, so that window $1 in front covers none of it: Wine sets the
+# window's states anew as it maximises it.
+maximised() {
+  change_size maximise
+  timeout 10 sh -c "until xprop -id $(shown_window blockwell) _NET_WM_STATE | grep -q MAXIMIZED_HORZ; do sleep 0.05; done" ||
+    { fail "the game's window not maximised within 10 s"; return 1; }
+  wmctrl -i -r "$(shown_window blockwell)" -b add,above
+  expect_picture - 3 replay "maximised and in play" || return 1
+  hold_behind "$1" || return 1
+  expect_picture - 3 replay "maximised and held" || return 1
+  change_size restore
+  expect_picture 192x352 1 replay "restored" || return 1
+  hold_behind "$1" || return 1
+  expect_picture 192x352 1 replay "restored and held"
 }
 
-# Escape ends the game of process $1 within 30 s, with 0.
+# The game's window in front, with the pointer on it.
+in_front() {
+  local wid
+  wid=$(shown_window blockwell)
+  timeout 10 xdotool windowactivate --sync "$wid" || { fail "the game's window not active within 10 s"; return 1; }
+  xdotool mousemove --window "$wid" 100 100
+}
+
+# Escape, held down until the game reads it, ends the game of process $1 within 30 s, with 0.
 expect_escape_end() {
   local status=0
-  xdotool key Escape
-  timeout 30 tail --pid="$1" -f /dev/null || { fail "the game did not end within 30 s of Escape"; return 1; }
+  xdotool keydown Escape
+  timeout 30 tail --pid="$1" -f /dev/null || { xdotool keyup Escape; fail "the game did not end within 30 s of Escape"; return 1; }
+  xdotool keyup Escape
   wait "$1" || status=$?
   [ "$status" = 0 ] || { fail "Escape ended the game with $status"; return 1; }
 }
