@@ -212,6 +212,8 @@ change_size() {
 # ones again; and Escape ends the game with 0.
 test_sizes() {
   local other game wm message
+  # a fresh start of the prefix's programs, whatever the cases before left running
+  timeout 30 wineserver -k || true
   openbox >/dev/null 2>&1 &
   wm=$!
   timeout 10 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.05; done' ||
@@ -221,7 +223,7 @@ test_sizes() {
   other=$(shown_window xmessage)
   echo 2 >"$work/clock"
   LD_PRELOAD="$build/tests/libfake_time.so" BLOCKWELL_TEST_TIME_FILE="$work/clock" \
-    timeout 900 wine "$work/zip/blockwell.exe" &
+    timeout 900 wine "$work/zip/blockwell.exe" 2>"$work/game.err" &
   game=$!
   if [ -z "$other" ]; then
     fail "the sizes: no other window within 15 s"
@@ -235,7 +237,7 @@ test_sizes() {
 
 # Whether the game of test_sizes still runs, for a message.
 game_state() {
-  kill -0 "$game" 2>/dev/null && echo "the game runs" || echo "the game has ended"
+  kill -0 "$game" 2>/dev/null && echo "the game runs" || echo "the game has ended: $(tail -c 300 "$work/game.err" | tr '\n' ' ')"
 }
 
 # Saves the client area of window $1 as PNG $2.
