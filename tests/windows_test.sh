@@ -1,7 +1,8 @@
 #!/bin/bash
 # Checks the Windows files under Wine: the game's resources, its window's icon, the DLLs it needs, the
 # game from the zip played through the end-to-end cases, the replay tool against the Linux one, the
-# installer with its uninstaller, and the game at the system DPIs of high-density screens.
+# installer with its uninstaller, the game's window made larger, maximised and never smaller, and the
+# game at the system DPIs of high-density screens.
 # Usage: windows_test.sh BUILD-DIR, inside tests/e2e/with-wine inside tests/e2e/with-xvfb, on a
 # screen tall enough for the factor 2 (704 pixels and the frame).
 set -euo pipefail
@@ -25,6 +26,13 @@ DPIS="96 - 1
 192 - 2
 240 - 2
 240 640x480x24 1"
+# The changes of the game's window's size by the window manager's own sizing, in order, made while the
+# game is held in the background and shown by the window's paints alone: the size asked for, the size
+# that the window then has, and the factor that the picture is then shown at. The last asks for less
+# than the size that the window opened at: it keeps that size, and shows the first picture again.
+SIZES="501x803 501x803 2
+1000x400 1000x400 1
+100x100 192x352 1"
 UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\blockwell'
 
 build=$(realpath "$1")
@@ -36,6 +44,15 @@ failures=0
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
+}
+
+# The id of the shown window named exactly $1, waited for up to $2 s (15 unless given); nothing if
+# none came.
+shown_window() {
+  for _ in $(seq $((${2:-15} * 20))); do
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 | grep . && return
+    sleep 0.05
+  done
 }
 
 # Plays one end-to-end case with the Windows game at $1; stops the prefix's programs if it fails.
@@ -112,12 +129,9 @@ window_icon() {
 
 # Under Wine, the game's window shows the game's icon: the one of the size that Wine hands X.
 test_window_icon() {
-  local wid="" size
+  local wid size
   timeout 60 wine "$work/zip/blockwell.exe" &
-  for _ in $(seq 300); do
-    wid=$(xdotool search --onlyvisible --name '^blockwell$' 2>/dev/null | head -1) && [ -n "$wid" ] && break
-    sleep 0.05
-  done
+  wid=$(shown_window blockwell)
   if [ -z "$wid" ]; then
     fail "no visible game window within 15 s"
   else
@@ -130,6 +144,181 @@ test_window_icon() {
   fi
   timeout 30 wineserver -k || true
   wait
+}
+
+# The size and place of window $1's client area, as "W H X Y".
+client_geometry() {
+  xwininfo -id "$1" | awk -F: '{ v[$1] = $2 + 0 }
+    END { print v["  Width"], v["  Height"], v["  Absolute upper-left X"], v["  Absolute upper-left Y"] }'
+}
+
+# Prints what is wrong with the game's window, which should be $1 (WxH, or "-" for any size at least
+# the 192x352 that it opened at) and show the picture $3 (192x352) enlarged $2 times, centred on
+# black: the part left over above and to the left half of that left over, rounded down. Prints
+# nothing when all is right. With $3 "replay", the picture is the replay tool's frame of the piece
+# that the window shows. The window is looked for afresh, as Wine may make a new one for a new state.
+picture_fault() {
+  local want=$1 m=$2 wid w h left top n
+  wid=$(shown_window blockwell 1)
+  [ -n "$wid" ] || { echo "no game window ($(game_state))"; return; }
+  read -r w h _ < <(client_geometry "$wid")
+  if [ "$want" != - ] && [ "${w}x$h" != "$want" ]; then echo "the window is ${w}x$h, not $want"; return; fi
+  if ((w < 192 || h < 352)); then echo "the window is ${w}x$h, below 192x352"; return; fi
+  if ((192 * m > w || 352 * m > h || (192 * m + 192 <= w && 352 * m + 352 <= h))); then
+    echo "$m is not the largest factor that a ${w}x$h window holds"
+    return
+  fi
+  left=$(((w - 192 * m) / 2)) top=$(((h - 352 * m) / 2))
+  client_shot "$wid" "$work/shown.png" || { echo "no screenshot"; return; }
+  if [ "$3" = replay ]; then
+    convert "$work/shown.png" -crop "$((192 * m))x$((352 * m))+$left+$top" +repage -sample '192x352!' "$work/seen.png"
+    n=$(convert "$work/seen.png" -crop 1x352+85+0 -depth 8 txt:- | awk -F'[,: ]+' '/#FFFFFF/ { print int($2 / 16); exit }')
+    [ -n "$n" ] || { echo "no piece in the spawn column"; return; }
+    printf 'clock 2\npiece 5 %s 0 0\nframe %s\n' "$n" "$work/replay.bmp" | "$build/blockwell-replay"
+    set -- "$1" "$2" "$work/replay.bmp"
+  fi
+  convert -size "${w}x$h" xc:black \( "$3" -sample "$((192 * m))x$((352 * m))!" \) -geometry "+$left+$top" \
+    -composite "$work/expected.png"
+  n=$(tests/e2e/differing-pixels "$work/shown.png" "$work/expected.png")
+  [ "$n" = 0 ] || echo "$n pixels differ from the picture enlarged $m times at +$left+$top of ${w}x$h"
+}
+
+# Waits up to 20 s for picture_fault $1 $2 $3 to find nothing; fails with what it found last, and $4.
+expect_picture() {
+  local fault=""
+  for _ in $(seq 40); do
+    fault=$(picture_fault "$1" "$2" "$3")
+    [ -n "$fault" ] || return 0
+    sleep 0.5
+  done
+  fail "$4: $fault"
+  return 1
+}
+
+# Changes the size of the game's window in the way $1, as a player would through the window manager:
+# by its own sizing to $2, or by its maximising and back.
+change_size() {
+  local wid
+  wid=$(shown_window blockwell)
+  case "$1" in
+    size) xdotool windowsize "$wid" "${2%x*}" "${2#*x}" ;;
+    maximise) wmctrl -i -r "$wid" -b add,maximized_vert,maximized_horz ;;
+    restore) wmctrl -i -r "$wid" -b remove,maximized_vert,maximized_horz ;;
+  esac
+}
+
+# The game's window under openbox. Held in the background behind another window, its picture is
+# taken at its first size; each change of size in SIZES then shows that picture at the factor that
+# fits, by the window's paints alone. Maximised, the window comes in front, as a maximised window does
+# on Windows, and the game plays on at the factor 3, held again behind the other window too, each
+# picture the replay tool's frame of its piece; restored, the window and the picture are the first
+# ones again; and Escape ends the game with 0.
+test_sizes() {
+  local other game wm message
+  # a fresh start of the prefix's programs, whatever the cases before left running
+  timeout 30 wineserver -k || true
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  timeout 10 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.05; done' ||
+    fail "the sizes: openbox never took the screen"
+  xmessage -geometry +900+100 "another window" >/dev/null 2>&1 &
+  message=$!
+  other=$(shown_window xmessage)
+  echo 2 >"$work/clock"
+  LD_PRELOAD="$build/tests/libfake_time.so" BLOCKWELL_TEST_TIME_FILE="$work/clock" \
+    timeout 900 wine "$work/zip/blockwell.exe" 2>"$work/game.err" &
+  game=$!
+  if [ -z "$other" ]; then
+    fail "the sizes: no other window within 15 s"
+  elif held_sizes "$other" && maximised "$other" && in_front; then
+    expect_escape_end "$game" && echo "ok: sizes"
+  fi
+  kill "$wm" "$message" 2>/dev/null || true
+  timeout 30 wineserver -k || true
+  wait
+}
+
+# Whether the game of test_sizes still runs, for a message.
+game_state() {
+  kill -0 "$game" 2>/dev/null && echo "the game runs" || echo "the game has ended: $(tail -c 300 "$work/game.err" | tr '\n' ' ')"
+}
+
+# Saves the client area of window $1 as PNG $2.
+client_shot() {
+  timeout 10 import -window root -crop "$(client_geometry "$1" | awk '{ printf "%dx%d+%d+%d", $1, $2, $3, $4 }')" \
+    +repage "$2"
+}
+
+# Waits up to 10 s for the game's picture to stay the same for half a second, and keeps it as held.png.
+await_held() {
+  local wid
+  wid=$(shown_window blockwell)
+  client_shot "$wid" "$work/held.png"
+  for _ in $(seq 20); do
+    sleep 0.5
+    client_shot "$wid" "$work/still.png"
+    [ "$(tests/e2e/differing-pixels "$work/held.png" "$work/still.png")" = 0 ] && return
+    mv "$work/still.png" "$work/held.png"
+  done
+  fail "the game behind another window was not held within 10 s"
+  return 1
+}
+
+# Puts the game's window in front and then window $1, so that the game is held behind it, and waits for
+# the game to be held. The game's window first: Wine's activation of a window that it maximises or
+# restores is its own, not the window manager's, which may still take window $1 for the active one.
+hold_behind() {
+  in_front || return 1
+  timeout 10 xdotool windowactivate --sync "$1" || { fail "the other window not active within 10 s"; return 1; }
+  await_held
+}
+
+# The game held behind window $1, its picture kept as held.png, then shown at each size.
+held_sizes() {
+  local asked kept m
+  expect_picture 192x352 1 replay "the game's first picture" || return 1
+  hold_behind "$1" || return 1
+  expect_picture 192x352 1 replay "the held game's first picture" || return 1
+  while read -r asked kept m; do
+    change_size size "$asked"
+    expect_picture "$kept" "$m" "$work/held.png" "held, asked for $asked" || return 1
+  done <<<"$SIZES"
+}
+
+# Maximised, the game comes in front and plays on at the factor 3, and is held so behind window $1;
+# restored, it is back at its first size and picture, held behind window $1 again. Once maximised, the
+# game's window is kept above the others, so that window $1 in front covers none of it: Wine sets the
+# window's states anew as it maximises it.
+maximised() {
+  change_size maximise
+  timeout 10 sh -c "until xprop -id $(shown_window blockwell) _NET_WM_STATE | grep -q MAXIMIZED_HORZ; do sleep 0.05; done" ||
+    { fail "the game's window not maximised within 10 s"; return 1; }
+  wmctrl -i -r "$(shown_window blockwell)" -b add,above
+  expect_picture - 3 replay "maximised and in play" || return 1
+  hold_behind "$1" || return 1
+  expect_picture - 3 replay "maximised and held" || return 1
+  change_size restore
+  expect_picture 192x352 1 replay "restored" || return 1
+  hold_behind "$1" || return 1
+  expect_picture 192x352 1 replay "restored and held"
+}
+
+# The game's window in front, with the pointer on it.
+in_front() {
+  local wid
+  wid=$(shown_window blockwell)
+  timeout 10 xdotool windowactivate --sync "$wid" || { fail "the game's window not active within 10 s"; return 1; }
+  xdotool mousemove --window "$wid" 100 100
+}
+
+# Escape, held down until the game reads it, ends the game of process $1 within 30 s, with 0.
+expect_escape_end() {
+  local status=0
+  xdotool keydown Escape
+  timeout 30 tail --pid="$1" -f /dev/null || { xdotool keyup Escape; fail "the game did not end within 30 s of Escape"; return 1; }
+  xdotool keyup Escape
+  wait "$1" || status=$?
+  [ "$status" = 0 ] || { fail "Escape ended the game with $status"; return 1; }
 }
 
 # Runs replay script $1 with the tool $2... in folder $3: output, errors, status and pictures.
@@ -207,6 +396,7 @@ test_dpis() {
 
 test_imports
 test_zip
+test_sizes
 test_dpis
 test_resources
 test_window_icon
