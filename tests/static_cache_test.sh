@@ -5,11 +5,14 @@
 # entry and no partial file; a file of the build that cannot be read fails it. CMake is a stand-in
 # that installs a file naming its flags, so that the cases take seconds; the rest is the real script
 # on SDL's real source.
-# Usage: static_cache_test.sh BUILD-DIR, after `make windows`, whose SDL source it takes.
+# Usage: static_cache_test.sh BUILD-DIR, after `make windows`, whose SDL source it takes; where that
+# build took its SDL from the cache and fetched none, the source is fetched here.
 set -euo pipefail
 build=$(realpath "$1")
-source_tarball=$(echo "$build"/windows/sdl/libsdl2_*.orig.tar.gz)
-[ -f "$source_tarball" ] || { echo "FAIL: no SDL source in $build/windows/sdl: make windows first" >&2; exit 1; }
+sdl_source="$build/windows/sdl"
+source_tarball=$(echo "$sdl_source"/libsdl2_*.orig.tar.gz)
+[ -f "$source_tarball" ] || source_tarball=$("$(dirname "$0")/../platform/fetch-source" libsdl2 "$sdl_source")
+[ -f "$source_tarball" ] || { echo "FAIL: no SDL source in $sdl_source, and none fetched" >&2; exit 1; }
 work=$(mktemp -d "$build/static cache test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 clone="$work/a clone/blockwell" other="$work/another clone/blockwell"
