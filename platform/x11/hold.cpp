@@ -129,10 +129,20 @@ static void restore_timers() {
       install_int_ex(_timer_queue[i].proc, timer_speeds[i]);
 }
 
+// True when events wait to be read. Events that came in with a reply that Xlib awaited, such as the
+// focus's, were read from the connection then and are queued inside Xlib, where no poll of the
+// connection sees them; the flush also sends what was drawn meanwhile before the game sleeps.
+static bool events_waiting() {
+  XLOCK();
+  const bool waiting = XEventsQueued(_xwin.display, QueuedAfterFlush) > 0;
+  XUNLOCK();
+  return waiting;
+}
+
 // Sleeps until the X server sends something or a stop signal comes, which only here is let through.
 // errno is kept: a signal's EINTR left behind would be what Xlib reports if the server then went.
 static void wait_for_x(const sigset_t *awake) {
-  if (XEventsQueued(_xwin.display, QueuedAlready) > 0)
+  if (events_waiting())
     return;
   pollfd connection = {ConnectionNumber(_xwin.display), POLLIN, 0};
   const int error = errno;
