@@ -25,15 +25,15 @@ make_source() {
   ls "$out"/source/blockwell_*.dsc
 }
 
-# The package built on RELEASE, then its autopkgtest and piuparts there; on sid also lintian and the
-# compilers.
+# The package built on RELEASE, then its autopkgtest, with the option $2 if any, and piuparts there;
+# on sid also lintian and the compilers.
 release_checks() {
-  release=$1
+  release=$1 sample=$2
   command="build-package /check/in/$(basename "$dsc")"
   [ "$release" != sid ] || command="$command; lint-packages; build-with-compilers /check/source"
   COPY="$out/source/*.dsc $out/source/*.tar.xz" in_chroot "$release" "$command"
   changes=$(ls "$out/$release"/build/blockwell_*.changes)
-  "$here/autopkgtest.sh" "$build" "$changes" "$release"
+  "$here/autopkgtest.sh" ${sample:+"$sample"} "$build" "$changes" "$release"
   "$here/piuparts.sh" "$build" "$(ls "$out/$release"/build/blockwell_*.deb)" "$release"
 }
 
@@ -46,8 +46,10 @@ done
 newcomer=$!
 dsc=$(make_source)
 "$here/piuparts.sh" "$build" "$(ls "$build"/deb/blockwell_*.deb)" bookworm
-release_checks trixie
-release_checks sid
+# On trixie the newcomer's make test plays every case, so the autopkgtest plays a sample; on sid it
+# plays them all.
+release_checks trixie --sample
+release_checks sid ""
 wait "$newcomer" || { cat "$out/newcomer.log"; echo "FAIL: the newcomer's make test on trixie" >&2; exit 1; }
 cat "$out/newcomer.log"
 echo "ok: debian"

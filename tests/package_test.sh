@@ -109,6 +109,7 @@ check_source
 check_desktop
 check_icons
 tests/installed_test.sh "$deb" "$build"
-tests/autopkgtest.sh "$build" "$changes"
+# make test plays every case on this release, so the autopkgtest plays a sample.
+tests/autopkgtest.sh --sample "$build" "$changes"
 check_reproducible
 echo "ok: package"
