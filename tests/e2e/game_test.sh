@@ -629,11 +629,11 @@ case_hold_pointer_root() {
   kill "$wm"
 }
 
-# Starts twm, its pid in wm, told to place new windows itself, to leave the focus to the pointer as
-# each window is entered, and to give it back to the pointer on F12; waits until it has framed the
-# other window, as it frames the windows already shown once it handles new ones.
+# Starts twm, its pid in wm, told to place new windows itself and to leave the focus to the pointer as
+# each window is entered; waits until it has framed the other window, as it frames the windows
+# already shown once it handles new ones.
 start_twm() {
-  printf '%s\n' RandomPlacement NoTitleFocus '"F12" = : all : f.unfocus' >"$work/twmrc"
+  printf '%s\n' RandomPlacement NoTitleFocus >"$work/twmrc"
   twm -f "$work/twmrc" >/dev/null 2>&1 &
   wm=$!
   root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
@@ -817,11 +817,12 @@ hold_by() {
 
 # Brings the window back from the way $1. Given the focus through the window manager, it comes back
 # at once. The focus given elsewhere comes back under twm as the player's pointer over the window
-# does once twm leaves the focus to the pointer again.
+# does once the focus is left to the pointer again, as twm's f.unfocus leaves it: PointerRoot, whose
+# id is 1. twm's own key for it is not used, as sid's twm was never handed its key.
 bring_back() {
   case "$1" in
     other_desktop) show_desktop 0 ;;
-    focus_elsewhere) xdotool mousemove --window "$wid" 96 176 key F12 ;;
+    focus_elsewhere) xdotool mousemove --window "$wid" 96 176 windowfocus 1 ;;
   esac
   [ "$1" = focus_elsewhere ] || timeout 10 xdotool windowactivate --sync "$wid" ||
     fail "the game's window not back within 10 s ($1)"
