@@ -6,6 +6,8 @@
 # Usage: windows_test.sh BUILD-DIR, inside tests/e2e/with-wine inside tests/e2e/with-xvfb, on a
 # screen tall enough for the factor 2 (704 pixels and the frame).
 set -euo pipefail
+# shellcheck source=tests/e2e/windows.sh
+. "$(dirname "$0")/e2e/windows.sh"
 
 # Left out: no_display, for a Windows program started without a display would spoil the prefix,
 # and stop_signals, for Unix signals are no part of the Windows game. The hold in the background,
@@ -44,15 +46,6 @@ failures=0
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
-}
-
-# The id of the shown window named exactly $1, waited for up to $2 s (15 unless given); nothing if
-# none came.
-shown_window() {
-  for _ in $(seq $((${2:-15} * 20))); do
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 | grep . && return
-    sleep 0.05
-  done
 }
 
 # Plays one end-to-end case with the Windows game at $1; stops the prefix's programs if it fails.
@@ -146,12 +139,6 @@ test_window_icon() {
   wait
 }
 
-# The size and place of window $1's client area, as "W H X Y".
-client_geometry() {
-  xwininfo -id "$1" | awk -F: '{ v[$1] = $2 + 0 }
-    END { print v["  Width"], v["  Height"], v["  Absolute upper-left X"], v["  Absolute upper-left Y"] }'
-}
-
 # Prints what is wrong with the game's window, which should be $1 (WxH, or "-" for any size at least
 # the 192x352 that it opened at) and show the picture $3 (192x352) enlarged $2 times, centred on
 # black: the part left over above and to the left half of that left over, rounded down. Prints
@@ -161,7 +148,7 @@ picture_fault() {
   local want=$1 m=$2 wid w h left top n
   wid=$(shown_window blockwell 1)
   [ -n "$wid" ] || { echo "no game window ($(game_state))"; return; }
-  read -r w h _ < <(client_geometry "$wid")
+  read -r w h _ < <(window_place "$wid")
   if [ "$want" != - ] && [ "${w}x$h" != "$want" ]; then echo "the window is ${w}x$h, not $want"; return; fi
   if ((w < 192 || h < 352)); then echo "the window is ${w}x$h, below 192x352"; return; fi
   if ((192 * m > w || 352 * m > h || (192 * m + 192 <= w && 352 * m + 352 <= h))); then
@@ -245,7 +232,7 @@ game_state() {
 
 # Saves the client area of window $1 as PNG $2.
 client_shot() {
-  timeout 10 import -window root -crop "$(client_geometry "$1" | awk '{ printf "%dx%d+%d+%d", $1, $2, $3, $4 }')" \
+  timeout 10 import -window root -crop "$(window_place "$1" | awk '{ printf "%dx%d+%d+%d", $1, $2, $3, $4 }')" \
     +repage "$2"
 }
 

@@ -15,6 +15,8 @@ work=$(mktemp -d)
 game=""
 pad_env=() pad_preload=""
 trap 'cleanup' EXIT
+# shellcheck source=tests/e2e/windows.sh
+. "$here/windows.sh"
 
 cleanup() {
   [ -n "$game" ] && kill -9 "$game" 2>/dev/null || true
@@ -42,14 +44,6 @@ launch_game() {
   game=$!
 }
 
-# The id of a shown window named exactly $1, awaited for $2 s at most; nothing if none came.
-shown_window() {
-  for _ in $(seq $(($2 * 20))); do
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 | grep . && return
-    sleep 0.05
-  done
-}
-
 # Starts the game with the clock at $1 seconds and waits for its window.
 # Only a window already shown can take the focus, so the wait is for a visible one; a slow start,
 # as under Wine or QEMU, may take seconds.
@@ -75,12 +69,10 @@ press() {
 # Saves the window's picture as $1.png, cut from the screen's: ImageMagick 7's import, given a window
 # id, at times finds no such window in its walk of the window tree, and then waits for a mouse click.
 # A window enlarged by a factor k is kept whole as $1-full.png, and $1.png is then that picture
-# reduced by k with point sampling, the size that every check reads. The window's place is
-# xwininfo's: xdotool's is off by the frame under a window manager that reparents it.
+# reduced by k with point sampling, the size that every check reads.
 shot() {
   local geometry
-  geometry=$(xwininfo -id "$wid" 2>/dev/null | awk -F: '{ v[$1] = $2 + 0 }
-    END { printf "%sx%s+%s+%s", v["  Width"], v["  Height"], v["  Absolute upper-left X"], v["  Absolute upper-left Y"] }') || true
+  geometry=$(window_place "$wid" | awk '{ printf "%sx%s+%s+%s", $1, $2, $3, $4 }') || true
   [ "$geometry" != "0x0+0+0" ] || fail "the game's window is gone ($(game_state))"
   if [ "${geometry%%x*}" = 192 ]; then
     timeout 10 import -window root -crop "$geometry" +repage "$work/$1.png" ||
@@ -958,19 +950,13 @@ on_full_hd() {
   XVFB_SCREEN=$FULL_HD "$here/with-xvfb" "$0" "$1" || fail "the round $1 failed"
 }
 
-# The game's window size and place on the screen: W H X Y.
-window_place() {
-  xwininfo -id "$wid" 2>/dev/null | awk -F: '{ v[$1] = $2 + 0 }
-    END { print v["  Width"], v["  Height"], v["  Absolute upper-left X"], v["  Absolute upper-left Y"] }'
-}
-
 # One look at the window: true when it shows the picture enlarged by the largest whole factor that
 # fits it, centred, every m x m block one colour and all else black, unless $2 is "covered": another
 # window lies over the black; then $1.png is the picture reduced to 192 x 352 and fitted says how.
 # False, with why in misfit, otherwise.
 fitted_picture() {
   local w h x y m left top
-  read -r w h x y < <(window_place)
+  read -r w h x y < <(window_place "$wid")
   [ "${w:-0}" -gt 0 ] || fail "the game's window is gone ($(game_state))"
   m=$((w / 192 < h / 352 ? w / 192 : h / 352))
   m=$((m < 1 ? 1 : m))

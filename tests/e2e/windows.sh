@@ -1,0 +1,19 @@
+# shellcheck shell=bash
+# The X windows of the end-to-end checks, found and measured; sourced by game_test.sh and
+# windows_test.sh.
+
+# The id of a shown window named exactly $1, awaited for $2 s at most (15 unless given); nothing if
+# none came.
+shown_window() {
+  for _ in $(seq $((${2:-15} * 20))); do
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 | grep . && return
+    sleep 0.05
+  done
+}
+
+# The size and place on the screen of window $1's drawing area, as "W H X Y"; "0 0 0 0" if it is gone.
+# The place is xwininfo's: xdotool's is off by the frame under a window manager that reparents it.
+window_place() {
+  xwininfo -id "$1" 2>/dev/null | awk -F: '{ v[$1] = $2 + 0 }
+    END { print v["  Width"], v["  Height"], v["  Absolute upper-left X"], v["  Absolute upper-left Y"] }'
+}
