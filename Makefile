@@ -231,10 +231,12 @@ portable:
 	@SOURCE_DATE_EPOCH=$(EPOCH) packaging/build-portable $(BUILD)
 
 # What the portable programs need, and the x86-64 game played in clean chroots of Debian 11 to
-# unstable, the arm64 one in Debian 13 for arm64 under QEMU.
+# unstable, the arm64 one under QEMU in Debian 13's; the chroots are made while the tarballs build.
 ## The portable tarballs' needs; their game played in Debian 11 to unstable chroots.
-test-portable: build portable
+test-portable: build
 	@scripts/setup arm64 autopkgtest
+	@tests/portable_test.sh --chroots $(BUILD) >$(BUILD)/portable-chroots.log 2>&1 & chroots=$$!; \
+	  $(MAKE) portable; built=$$?; wait $$chroots || { cat $(BUILD)/portable-chroots.log; exit 1; }; [ $$built = 0 ]
 	tests/portable_test.sh $(BUILD)
 
 # A release: the upstream tarball, the Debian source package, the amd64 and arm64 packages, the

@@ -5,14 +5,18 @@
 # (hardening-check, and the control-flow protection's instructions). The game has SDL's game
 # controllers built in, with SDL's own loading of libudev, and SDL's licence beside it. In clean
 # chroots of Debian 11, 12, 13 and unstable, with only an X server, xdotool, xwininfo, ImageMagick
-# and desktop-file-utils added, the x86-64 game plays (tests/chroot/play-portable), and so does the
-# arm64 one in Debian 13 for arm64 under QEMU; in Debian 13, with openbox added, the x86-64 game is
-# held in the background too; each first frame is the native build's picture of the same state, pixel
-# for pixel: the native replay tool's, which `make test` holds equal to the native game's window, for
-# the same clock and the row that the piece has reached when the screenshot is taken.
-# Usage: portable_test.sh BUILD-DIR, after `make portable`, the native build and
-# `scripts/setup arm64 autopkgtest`; commit first, as the chroots get the committed source.
+# and desktop-file-utils added, the x86-64 game plays (tests/chroot/play-portable); in Debian 13, with
+# openbox added, it is held in the background too, and the arm64 game plays there under QEMU on
+# Debian 13's arm64 glibc, libX11 and libXext; each first frame is the native build's picture of the
+# same state, pixel for pixel: the native replay tool's, which `make test` holds equal to the native
+# game's window, for the same clock and the row that the piece has reached when the screenshot is
+# taken.
+# Usage: portable_test.sh [--chroots] BUILD-DIR, after `make portable`, the native build and
+# `scripts/setup arm64 autopkgtest`; commit first, as the chroots get the committed source. With
+# --chroots, only the chroots are made, as make test-portable does while the tarballs are built.
 set -eu
+chroots_only=""
+[ "$1" != --chroots ] || { chroots_only=1; shift; }
 build=$(realpath -m "$1")
 out=$build/portable/test
 here=$(dirname "$0")
@@ -93,37 +97,47 @@ build_preloads() {
     aarch64-linux-gnu-gcc -shared -fPIC -O2 -o /check/out/fake_time-aarch64.so /check/source/tests/e2e/fake_time.c"
 }
 
-# Makes the clean chroot of release $1 for Debian architecture $2 in which the cases $3 are played.
+# Makes the clean chroot of release $1 in which the games are played; $2, when given, adds openbox and
+# arm64's libraries of the X client, with which the aarch64 game runs under QEMU beside the rest.
 make_play_chroot() {
-  packages=$PACKAGES
-  case "$3" in *hold*) packages=$PACKAGES,openbox ;; esac
-  "$here/make-chroot" ${2:+--arch "$2"} --include "$packages" --name "portable-$1${2:+-$2}" "$1" "$build/chroot"
+  "$here/make-chroot" ${2:+--arch amd64,arm64} --include "$PACKAGES${2:+,openbox,libx11-6:arm64,libxext6:arm64}" \
+    --name "portable-$1" "$1" "$build/chroot"
 }
 
-# Plays the tarball for machine $2 in a clean chroot of release $1 for Debian architecture $3, with
-# the further cases $4; its first frame is kept as $out/first-frame-NAME.png and compared with the
-# native one.
+# Makes every chroot that the games are played in, side by side: most of their time is spent waiting
+# on the mirror and on one core's dpkg.
+make_play_chroots() {
+  pids=""
+  for release in bullseye bookworm sid; do
+    make_play_chroot "$release" &
+    pids="$pids $!"
+  done
+  make_play_chroot trixie arm64 &
+  for pid in $pids $!; do
+    wait "$pid" || fail "a chroot to play in was not made"
+  done
+}
+
+# Plays the tarball for machine $2 in the clean chroot of release $1, with the further cases $3; its
+# first frame is kept as $out/first-frame-NAME.png and compared with the native one.
 play_in() {
-  name=portable-$1${3:+-$3}
-  make_play_chroot "$1" "$3" "$4"
+  name=$1-$2
   tarball=$(ls "$build"/portable/blockwell-*-linux-"$2".tar.gz)
   start=$(date +%s)
-  COPY="$tarball $out/preload/out/fake_time-$2.so" "$here/in-chroot" "$build/chroot/$name.tar" "$out/$name" \
-    "play-portable /check/in/${tarball##*/} /check/in/fake_time-$2.so '$4'"
+  COPY="$tarball $out/preload/out/fake_time-$2.so" "$here/in-chroot" "$build/chroot/portable-$1.tar" "$out/$name" \
+    "play-portable /check/in/${tarball##*/} /check/in/fake_time-$2.so '$3'"
   cp "$out/$name/out/first-frame.png" "$out/first-frame-$name.png"
   printf 'clock 2\npiece 5 %s 0 0\nframe %s\n' "$(cat "$out/$name/out/first-frame.png.row")" "$out/native-$name.bmp" |
     "$build/blockwell-replay"
   differing=$("$here/e2e/differing-pixels" "$out/native-$name.bmp" "$out/first-frame-$name.png")
   [ "$differing" = 0 ] || fail "$name: $differing pixels of the first frame differ from the native build's"
-  echo "ok: $name plays the $2 game, in $(($(date +%s) - start)) s"
+  echo "ok: the $2 game plays on $1, in $(($(date +%s) - start)) s"
 }
 
+[ -z "$chroots_only" ] || { make_play_chroots; exit 0; }
 rm -rf "$out"
 mkdir -p "$out"
-# The arm64 chroot, whose packages are set up under QEMU, is made while the x86-64 game plays.
 platform/arm64/register-qemu
-make_play_chroot trixie arm64 signals_in_play >"$out/arm64-chroot.log" 2>&1 &
-arm64_chroot=$!
 for arch in x86_64 aarch64; do
   mkdir "$out/$arch"
   tar -xzf "$build"/portable/blockwell-*-linux-$arch.tar.gz -C "$out/$arch" --strip-components=1
@@ -138,12 +152,10 @@ for arch in x86_64 aarch64; do
   echo "ok: the $arch program has SDL built in and needs only $(needed "$out/$arch/blockwell" | tr '\n' ' ')"
 done
 build_preloads
+make_play_chroots
 for release in bullseye bookworm sid; do
-  play_in "$release" x86_64 "" stop_signals
+  play_in "$release" x86_64 stop_signals
 done
-play_in trixie x86_64 "" "stop_signals hold"
-wait "$arm64_chroot" || { cat "$out/arm64-chroot.log"; fail "the arm64 chroot of trixie was not made"; }
-# Where QEMU runs the shell too, a signal that the shell ignores is not ignored in the programs it
-# starts, which the game would rightly keep: the case of a hang-up ignored at start is left out.
-play_in trixie aarch64 arm64 signals_in_play
+play_in trixie x86_64 "stop_signals hold"
+play_in trixie aarch64 stop_signals
 echo "ok: portable"
