@@ -40,16 +40,25 @@ release_checks() {
 for release in trixie sid; do
   "$here/make-chroot" "$release" "$build/chroot"
 done
-# The newcomer's path on today's stable, a clone, make, make test, runs beside the other checks, as
-# they mostly wait on one core; its output is shown once it ends.
+# Shows the log $2 of the check that job $1 runs, once it ends; fails, naming the check $3, if it did.
+show_when_done() {
+  wait "$1" || { cat "$2"; echo "FAIL: $3" >&2; exit 1; }
+  cat "$2"
+}
+
+# The newcomer's path on today's stable, a clone, make, make test, and the checks of each release run
+# side by side, as they mostly wait on one core; the output of each is shown once it ends.
 "$here/newcomer_test.sh" "$build" trixie test >"$out/newcomer.log" 2>&1 &
 newcomer=$!
 dsc=$(make_source)
-"$here/piuparts.sh" "$build" "$(ls "$build"/deb/blockwell_*.deb)" bookworm
 # On trixie the newcomer's make test plays every case, so the autopkgtest plays a sample; on sid it
 # plays them all.
-release_checks trixie --sample
-release_checks sid ""
-wait "$newcomer" || { cat "$out/newcomer.log"; echo "FAIL: the newcomer's make test on trixie" >&2; exit 1; }
-cat "$out/newcomer.log"
+release_checks trixie --sample >"$out/trixie.log" 2>&1 &
+trixie=$!
+release_checks sid "" >"$out/sid.log" 2>&1 &
+sid=$!
+"$here/piuparts.sh" "$build" "$(ls "$build"/deb/blockwell_*.deb)" bookworm
+show_when_done "$trixie" "$out/trixie.log" "the checks on trixie"
+show_when_done "$sid" "$out/sid.log" "the checks on sid"
+show_when_done "$newcomer" "$out/newcomer.log" "the newcomer's make test on trixie"
 echo "ok: debian"
