@@ -104,6 +104,10 @@ check_icons() {
   echo "ok: icons"
 }
 
+# The second build, on one core, runs beside the other checks, which mostly wait on one core too; its
+# output is shown once it ends.
+check_reproducible >"$build/reproducible.log" 2>&1 &
+reproducible=$!
 check_lintian
 check_source
 check_desktop
@@ -111,5 +115,6 @@ check_icons
 tests/installed_test.sh "$deb" "$build"
 # make test plays every case on this release, so the autopkgtest plays a sample.
 tests/autopkgtest.sh --sample "$build" "$changes"
-check_reproducible
+wait "$reproducible" || { cat "$build/reproducible.log"; fail "the second build of the package"; }
+cat "$build/reproducible.log"
 echo "ok: package"
