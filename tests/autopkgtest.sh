@@ -2,8 +2,8 @@
 # Runs the package's own tests (debian/tests) with autopkgtest in an unshared container of a Debian
 # RELEASE (bookworm unless named), which leaves this machine as it was. The container's tarball is
 # made once, from this machine's own apt sources, and kept in BUILD-DIR/chroot.
-# With --sample, the game plays one case of each kind alone, for a release on which another check
-# plays every case from the same source.
+# With --sample, the game plays one case of each kind alone: make test plays every case on bookworm,
+# and the newcomer's make test on trixie.
 # Usage: autopkgtest.sh [--sample] BUILD-DIR CHANGES [RELEASE], after `scripts/setup autopkgtest`.
 set -eu
 # One case of each kind: the window and its picture, the keys, the end, signals, the desktop, the hold,

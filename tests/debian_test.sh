@@ -1,7 +1,7 @@
 #!/bin/sh
 # The source on the Debian releases that people run, each in clean chroots made from this machine's
 # own apt sources: on trixie and sid the source package builds with its tests, as a user without
-# network, and its autopkgtest passes; on sid lintian has nothing to say of it, and the game and
+# network, and its autopkgtest passes, playing one case of each kind; on sid lintian has nothing to say of it, and the game and
 # tests build with g++ and clang, warnings as errors; on trixie a fresh clone's `make test` passes.
 # piuparts installs, removes and purges the package of each release cleanly: the one make package
 # built on bookworm, and the ones built here on trixie and sid.
@@ -25,15 +25,15 @@ make_source() {
   ls "$out"/source/blockwell_*.dsc
 }
 
-# The package built on RELEASE, then its autopkgtest, with the option $2 if any, and piuparts there;
-# on sid also lintian and the compilers.
+# The package built on RELEASE, then its autopkgtest, playing a sample of the cases, and piuparts
+# there; on sid also lintian and the compilers.
 release_checks() {
-  release=$1 sample=$2
+  release=$1
   command="build-package /check/in/$(basename "$dsc")"
   [ "$release" != sid ] || command="$command; lint-packages; build-with-compilers /check/source"
   COPY="$out/source/*.dsc $out/source/*.tar.xz" in_chroot "$release" "$command"
   changes=$(ls "$out/$release"/build/blockwell_*.changes)
-  "$here/autopkgtest.sh" ${sample:+"$sample"} "$build" "$changes" "$release"
+  "$here/autopkgtest.sh" --sample "$build" "$changes" "$release"
   "$here/piuparts.sh" "$build" "$(ls "$out/$release"/build/blockwell_*.deb)" "$release"
 }
 
@@ -51,11 +51,11 @@ show_when_done() {
 "$here/newcomer_test.sh" "$build" trixie test >"$out/newcomer.log" 2>&1 &
 newcomer=$!
 dsc=$(make_source)
-# On trixie the newcomer's make test plays every case, so the autopkgtest plays a sample; on sid it
-# plays them all.
-release_checks trixie --sample >"$out/trixie.log" 2>&1 &
+# The autopkgtest plays a sample of the cases: the newcomer's make test plays them all on trixie, and
+# make test and test-arm64 on bookworm.
+release_checks trixie >"$out/trixie.log" 2>&1 &
 trixie=$!
-release_checks sid "" >"$out/sid.log" 2>&1 &
+release_checks sid >"$out/sid.log" 2>&1 &
 sid=$!
 "$here/piuparts.sh" "$build" "$(ls "$build"/deb/blockwell_*.deb)" bookworm
 show_when_done "$trixie" "$out/trixie.log" "the checks on trixie"
