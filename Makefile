@@ -10,7 +10,7 @@ UHD_SCREEN := XVFB_SCREEN=3840x2160x24
 NEEDS := all
 
 .PHONY: help all build run test setup bench package package-test check-hard fuzz demo screenshot clean
-.PHONY: windows test-windows bench-windows
+.PHONY: windows windows-libraries test-windows bench-windows
 .PHONY: arm64 arm64-build test-arm64 bench-arm64 release release-test
 .PHONY: web run-web test-web bench-web test-debian test-setup test-newcomer-web portable test-portable
 
@@ -27,7 +27,7 @@ help:
 	@awk '/^## / { line = substr($$0, 4); next } /^#/ { next } \
 	  /^[a-z0-9-]+:/ && line != "" { printf "  %-18s %s\n", substr($$0, 1, index($$0, ":") - 1), line } \
 	  { line = "" }' $(firstword $(MAKEFILE_LIST))
-	@echo ".ci/run runs, in turn:" $$(sed -n 's/^make //p' .ci/run) | fold -s -w 100
+	@echo ".ci/run runs:" $$(sed -n 's/^\(beside\|make\) //p' .ci/run) | fold -s -w 100
 
 ## Installs with apt what the build and tests need (NEEDS=GROUP for another group).
 setup:
@@ -120,12 +120,15 @@ WIN := $(BUILD)/windows
 WIN_TOOLS := cmake gcc-mingw-w64-x86-64-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
 WINE := tests/e2e/with-wine $(WIN)/prefix
 
-## The Windows zip and installer, cross-built, in build/windows.
-windows: build
+## The Windows build's static Allegro and SDL, in build/windows.
+windows-libraries:
 	@scripts/setup windows
 	@export STATIC_TOOLS="$$(dpkg-query -W $(WIN_TOOLS))"; \
 	  platform/windows/build-allegro $(WIN)/allegro & allegro=$$!; platform/windows/build-sdl $(WIN)/sdl; sdl=$$?; \
 	  wait $$allegro && [ $$sdl = 0 ]
+
+## The Windows zip and installer, cross-built, in build/windows.
+windows: build windows-libraries
 	@SOURCE_DATE_EPOCH=$(EPOCH) cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=platform/windows/toolchain.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DBLOCKWELL_ALLEGRO=$(abspath $(WIN))/allegro/install \
 	  -DBLOCKWELL_SDL=$(abspath $(WIN))/sdl/install \
