@@ -27,7 +27,7 @@ help:
 	@awk '/^## / { line = substr($$0, 4); next } /^#/ { next } \
 	  /^[a-z0-9-]+:/ && line != "" { printf "  %-18s %s\n", substr($$0, 1, index($$0, ":") - 1), line } \
 	  { line = "" }' $(firstword $(MAKEFILE_LIST))
-	@echo ".ci/run runs:" $$(sed -n 's/^\(beside\|make\) //p' .ci/run) | fold -s -w 100
+	@echo ".ci/run runs:" $$(sed -n 's/^beside \(.*\) &$$/\1/p; s/^make //p' .ci/run) | fold -s -w 100
 
 ## Installs with apt what the build and tests need (NEEDS=GROUP for another group).
 setup:
