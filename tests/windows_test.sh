@@ -51,10 +51,8 @@ fail() {
 # Plays one end-to-end case with the Windows game at $1; stops the prefix's programs if it fails.
 # With $3, it plays on an X server of its own with a screen of that size. An XInput DLL beside the
 # game is loaded in place of Wine's; it reads the pad commands from a path that Windows programs see.
-# Escape is given 20 s to end the game: the first start in a fresh prefix, on a busy machine, was
-# seen to end more slowly than 5 s under Wine.
 play_case() {
-  WINEDLLOVERRIDES="$WINEDLLOVERRIDES;xinput1_4=n" PAD_PATH_PREFIX=Z: EXIT_WAIT=20 \
+  WINEDLLOVERRIDES="$WINEDLLOVERRIDES;xinput1_4=n" PAD_PATH_PREFIX=Z: \
     BLOCKWELL="$1" BLOCKWELL_RUN="timeout 120 wine" REPLAY="$build/blockwell-replay" \
     FAKE_TIME="$build/tests/libfake_time.so" ${3:+env XVFB_SCREEN=$3 tests/e2e/with-xvfb} \
     timeout 180 tests/e2e/game_test.sh "$2" ||

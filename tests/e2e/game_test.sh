@@ -125,10 +125,9 @@ wait_exit() {
   game=""
 }
 
-# The game ends within EXIT_WAIT seconds, 5 unless set.
 quit_with_escape() {
   press Escape 0.2
-  wait_exit "${EXIT_WAIT:-5}"
+  wait_exit 5
   [ "$status" = 0 ] || fail "Escape ended the game with status $status"
   [ ! -s "$work/out" ] || fail "the game printed: $(cat "$work/out")"
 }
