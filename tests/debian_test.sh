@@ -1,8 +1,9 @@
 #!/bin/sh
 # The source on the Debian releases that people run, each in clean chroots made from this machine's
 # own apt sources: on trixie and sid the source package builds with its tests, as a user without
-# network, and its autopkgtest passes, playing one case of each kind; on sid lintian has nothing to say of it, and the game and
-# tests build with g++ and clang, warnings as errors; on trixie a fresh clone's `make test` passes.
+# network, and its autopkgtest passes, playing one case of each kind; on sid lintian has nothing to
+# say of it, and the game and tests build with g++ and clang, warnings as errors; on trixie a fresh
+# clone's `make test` passes.
 # piuparts installs, removes and purges the package of each release cleanly: the one make package
 # built on bookworm, and the ones built here on trixie and sid.
 # Usage: debian_test.sh BUILD-DIR, after `make package` and `scripts/setup package autopkgtest`;
