@@ -153,9 +153,27 @@ static bool make_picture(int factor) {
   return true;
 }
 
-// Fits the picture to a managed window of `width` x `height`: the drawing window is moved and sized
-// to the enlarged picture, centred, and the picture sent whole. Without memory for the enlargement,
-// the picture stays at the start's factor. False when the picture stays as and where it was.
+// Moves the drawing window to `x`, `y` in the managed window. X keeps a window's contents as it
+// moves, so nothing is sent: at 4K the whole enlarged picture would be megabytes each step of a drag.
+static void move_picture(int x, int y) {
+  XMoveWindow(_xwin.display, _xwin.window, x, y);
+  shown_x = x;
+  shown_y = y;
+}
+
+// Sizes the drawing window to the picture at `factor`, places it at `x`, `y` and sends it whole.
+static void show_picture(int factor, int x, int y) {
+  XMoveResizeWindow(_xwin.display, _xwin.window, x, y, static_cast<unsigned>(PICTURE_W * factor),
+                    static_cast<unsigned>(PICTURE_H * factor));
+  shown_factor = factor;
+  shown_x = x;
+  shown_y = y;
+  redraw_all();
+}
+
+// Fits the picture to a managed window of `width` x `height`, centred: moved if only its place
+// changed, else sized and sent whole. Without memory for the enlargement, the picture stays at the
+// start's factor. True when the picture was sent whole.
 static bool fit_to(int width, int height) {
   int factor = fitted() ? factor_for(width, height) : start_factor;
   if (factor != shown_factor && factor != start_factor && !make_picture(factor))
@@ -163,13 +181,12 @@ static bool fit_to(int width, int height) {
   const int x = floor_div(width - PICTURE_W * factor, 2), y = floor_div(height - PICTURE_H * factor, 2);
   if (factor == shown_factor && x == shown_x && y == shown_y)
     return false;
-  XMoveResizeWindow(_xwin.display, _xwin.window, x, y, static_cast<unsigned>(PICTURE_W * factor),
-                    static_cast<unsigned>(PICTURE_H * factor));
-  shown_factor = factor;
-  shown_x = x;
-  shown_y = y;
-  redraw_all();
-  return true;
+  if (factor != shown_factor || shown_x == NOWHERE) {
+    show_picture(factor, x, y);
+    return true;
+  }
+  move_picture(x, y);
+  return false;
 }
 
 // Xlib's conversions of the two events from the wire, which every reader of the connection calls.
@@ -190,14 +207,16 @@ static Bool note_configure(Display *d, XEvent *event, xEvent *wire) {
   return made;
 }
 
-// Notes an exposure as it is read; the library redraws only what changed in the exposed part.
+// Notes an exposure of the picture as it is read; the library redraws only what changed in the
+// exposed part. The managed window's own, as it grows, are its black background's, which X paints.
 static Bool note_expose(Display *d, XEvent *event, xEvent *wire) {
-  exposed = true;
-  return library_expose_event(d, event, wire);
+  const Bool made = library_expose_event(d, event, wire);
+  exposed = exposed || (made && event->xexpose.window == _xwin.window);
+  return made;
 }
 
 // The library's input hook: the events read as the library reads them, then the picture fitted to
-// the last size read or, if only exposed, sent whole once. Any number of changes and exposures
+// the last size read and, if exposed and not sent whole by the fit, sent whole once. Any number of changes and exposures
 // since the last look cost one redraw.
 static void read_input() {
   _xwin_private_handle_input();
@@ -205,8 +224,8 @@ static void read_input() {
   const bool redraw = exposed;
   pending_width = pending_height = 0;
   exposed = false;
-  const bool refitted = width > 0 && height > 0 && fit_to(width, height);
-  if (redraw && !refitted)
+  const bool sent = width > 0 && height > 0 && fit_to(width, height);
+  if (redraw && !sent)
     redraw_all();
 }
 
