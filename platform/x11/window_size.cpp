@@ -216,8 +216,8 @@ static Bool note_expose(Display *d, XEvent *event, xEvent *wire) {
 }
 
 // The library's input hook: the events read as the library reads them, then the picture fitted to
-// the last size read and, if exposed and not sent whole by the fit, sent whole once. Any number of changes and exposures
-// since the last look cost one redraw.
+// the last size read and, if exposed and not sent whole by the fit, sent whole once. Any number of
+// changes and exposures since the last look cost one redraw.
 static void read_input() {
   _xwin_private_handle_input();
   const int width = pending_width, height = pending_height;
