@@ -16,6 +16,7 @@ constexpr int POLL_PERIOD = 4;
 constexpr char HELD = static_cast<char>(-1);
 
 static std::atomic<bool> away{false};
+static bool held_by_platform = false;
 static int (*library_init)(void);
 static void (*library_exit)(void);
 static void (*start_thread)(void (*run)());
@@ -59,6 +60,19 @@ static void pads_back() {
   set_pads_away(false);
 }
 
+// Called by whichever thread reads the window's input, as the platform's hold decides.
+void hold_pads(bool held) {
+  if (held)
+    pads_away();
+  else
+    pads_back();
+}
+
+// Called before the keyboard starts.
+void let_platform_hold_pads() {
+  held_by_platform = true;
+}
+
 // The keyboard driver's start, then the pad thread and the polls.
 static int start_pads() {
   if (library_init() != 0)
@@ -66,8 +80,10 @@ static int start_pads() {
   start_thread(read_pads);
   LOCK_FUNCTION(poll_pads);
   install_int(poll_pads, POLL_PERIOD);
-  set_display_switch_callback(SWITCH_OUT, pads_away);
-  set_display_switch_callback(SWITCH_IN, pads_back);
+  if (!held_by_platform) {
+    set_display_switch_callback(SWITCH_OUT, pads_away);
+    set_display_switch_callback(SWITCH_IN, pads_back);
+  }
   return 0;
 }
 

@@ -7,3 +7,11 @@
 // start runs its argument on a new thread of the platform's, with no signals of the game's, and
 // sdl_started, if given, is called on that thread once SDL has started.
 void add_pads_to(KEYBOARD_DRIVER *d, void (*start)(void (*run)()), void (*sdl_started)());
+
+// The pads sent to the background while held, and brought back once not, as the platform's hold of the
+// game decides; called by whichever thread reads the window's input.
+void hold_pads(bool held);
+
+// Leaves the pads' background to the platform's hold, which tells hold_pads, in place of the library's
+// display-switch callbacks, which take every focus event for a return; called before the keyboard starts.
+void let_platform_hold_pads();

@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include "sdl/pad.h"
+#include "x11/windowed_driver.h"
 
 // Runs the pad thread's work, with every signal held back: the stop signals are the game's thread's
 // and the timer's, and none may break into SDL's calls.
@@ -29,7 +30,10 @@ static void start_pad_thread(void (*run)()) {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-// Runs before main(): the library's one X11 keyboard driver brings the pads with it.
+// Runs before main(): the library's one X11 keyboard driver brings the pads with it, and the hold,
+// which asks whether the window really has the keys, alone sends them to the background and back.
 __attribute__((constructor)) static void add_pads() {
+  let_platform_hold_pads();
+  tell_hold_to(hold_pads);
   add_pads_to(static_cast<KEYBOARD_DRIVER *>(_xwin_keyboard_driver_list[0].driver), start_pad_thread, nullptr);
 }
