@@ -1,0 +1,97 @@
+#!/bin/bash
+# .ci/run over a stand-in make, first on PATH, that fails or stays running in the targets that a case
+# names: each step in its order, those beside the others at the lowest priority, and nothing that the
+# run started left running once it ends, whether a step failed, or the run was sent SIGTERM or SIGINT,
+# or the interrupt of Ctrl-C reached its whole process group. A process counts as the run's where its
+# environment holds the case's mark.
+set -euo pipefail
+
+ci_run=$(realpath "$(dirname "$0")/../.ci/run")
+work=$(mktemp -d)
+run=""
+trap 'end_left; rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A stand-in make: it notes its target in steps, or in beside when run at the lowest priority, fails
+# the target FAIL, and stays running in each of SLOW's targets with a child beside it, as a recipe's
+# job started with &, which ignores SIGINT as those do.
+write_make() {
+  mkdir -p "$work/bin"
+  cat >"$work/bin/make" <<'EOF'
+#!/bin/sh
+if [ "$(nice)" = 19 ]; then echo "$1" >>"$CI_RUN_MARK/beside"; else echo "$1" >>"$CI_RUN_MARK/steps"; fi
+touch "$CI_RUN_MARK/started.$1"
+case " $SLOW " in *" $1 "*) sleep 300 & sleep 300; exit ;; esac
+[ "$1" != "$FAIL" ] || exit 2
+EOF
+  chmod +x "$work/bin/make"
+}
+
+# The processes, but for zombies, whose environment holds the mark $1, one id a line.
+marked() {
+  for environ in /proc/[0-9]*/environ; do
+    grep -qsa "CI_RUN_MARK=$1" "$environ" || continue
+    pid=${environ#/proc/}
+    echo "${pid%/environ}"
+  done
+}
+
+# Ends what a failed case left running.
+end_left() {
+  # shellcheck disable=SC2046 # the process ids, one word each
+  [ -z "$run" ] || kill -KILL $(marked "$work/$run") 2>/dev/null || true
+}
+
+# Waits up to 20 s for file $1 to appear; fails saying that it awaited $2.
+await_file() {
+  for _ in $(seq 200); do
+    [ ! -e "$1" ] || return 0
+    sleep 0.1
+  done
+  fail "$run: waited 20 s for $2"
+}
+
+# Waits up to 30 s for process $1 to end, and gives its status.
+await_end() {
+  for _ in $(seq 300); do
+    kill -0 "$1" 2>/dev/null || { wait "$1" && return 0 || return $?; }
+    sleep 0.1
+  done
+  fail "$run: .ci/run still ran 30 s after it was stopped"
+}
+
+# Case $1: .ci/run, in a process group of its own and heeding SIGINT, as a shell starts a command in
+# the foreground, with FAIL and SLOW as given, sent signal $2 to target $3 (run, or group) once the targets $4 have started, or none; it is
+# to end with status $5, leaving nothing running.
+check() {
+  run=$1
+  local mark="$work/$1" status=0
+  mkdir "$mark"
+  FAIL=$FAIL SLOW=$SLOW CI_RUN_MARK=$mark PATH="$work/bin:$PATH" env --default-signal=INT setsid "$ci_run" \
+    >"$mark.log" 2>&1 & pid=$!
+  for target in $4; do
+    await_file "$mark/started.$target" "make $target to start"
+  done
+  case "$3" in run) kill "-$2" "$pid" ;; group) kill "-$2" -- "-$pid" ;; esac
+  await_end "$pid" || status=$?
+  left=$(marked "$mark" | paste -sd ' ')
+  [ -z "$left" ] || fail "$1: processes left running after .ci/run ended: $(ps -o pid=,args= -p "${left// /,}")"
+  [ "$status" = "$5" ] || fail "$1: .ci/run ended with status $status, not $5: $(cat "$mark.log")"
+  echo "ok: $1"
+}
+
+write_make
+steps="test test-web test-windows test-arm64 check-hard package-test test-debian test-portable release-test fuzz"
+FAIL="" SLOW="" check "every step passes" "" "" "" 0
+[ "$(paste -sd ' ' "$work/every step passes/steps")" = "$steps" ] || fail "the steps ran out of order"
+[ "$(paste -sd ' ' "$work/every step passes/beside")" = "windows-libraries test-setup portable" ] ||
+  fail "the steps beside the others were not windows-libraries, test-setup and portable, at the lowest priority"
+FAIL=test SLOW=windows-libraries check "a step fails while one runs beside it" "" "" "test windows-libraries" 2
+FAIL="" SLOW="test windows-libraries" check "SIGTERM" TERM run "test windows-libraries" 143
+FAIL="" SLOW="test windows-libraries" check "SIGINT" INT run "test windows-libraries" 130
+FAIL="" SLOW="test windows-libraries" check "Ctrl-C, SIGINT to the process group" INT group "test windows-libraries" 130
+FAIL="" SLOW="test-setup" check "SIGTERM while waiting on a step beside" TERM run "test-web test-setup" 143
