@@ -16,9 +16,12 @@ constexpr Uint32 AWAY_PERIOD = 100;
 constexpr int STOP_WAIT = 300;
 constexpr int FIRST_TICK_WAIT = 1000;
 constexpr int STICK_DEAD_ZONE = 16000;
-// Pads open at once; devices remembered as looked at.
+// Pads open at once; devices remembered as looked at. A pad whose open failed, as one may while it
+// wakes up, is tried again every RETRY_READS reads, about a second, and RETRIES times at most.
 constexpr int MAX_PADS = 8;
 constexpr int MAX_LOOKED = 32;
+constexpr int RETRY_READS = 250;
+constexpr int RETRIES = 5;
 
 // A button's bit in a set of buttons.
 constexpr unsigned bit(SDL_GameControllerButton b) {
@@ -44,6 +47,14 @@ constexpr PadKey PAD_KEYS[] = {
 };
 constexpr int PAD_KEY_COUNT = static_cast<int>(std::size(PAD_KEYS));
 
+// A device looked at: the tries of its open left, none once it is open or is no pad, and the reads
+// until the next.
+struct Look {
+  SDL_JoystickID id;
+  int tries_left;
+  int wait;
+};
+
 // Shared with the other threads, lock-free: which keys the pads hold, and what the pad thread is asked.
 static std::atomic<bool> holding[PAD_KEY_COUNT];
 static std::atomic<bool> away{false};
@@ -53,7 +64,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the timer's poll must nev
 
 // The pad thread's own: the open pads, and the devices looked at already, pads or not.
 static SDL_GameController *pads[MAX_PADS];
-static SDL_JoystickID looked_at[MAX_LOOKED];
+static Look looked_at[MAX_LOOKED];
 static int looked_count;
 static void (*sdl_started)();
 
@@ -84,11 +95,12 @@ static bool is_open(const SdlCalls &sdl, SDL_JoystickID id) {
   });
 }
 
-// Opens the controller at index i in a free place, if there is one.
-static void open_pad(const SdlCalls &sdl, int i) {
+// Opens the controller at index i in a free place, if there is one; false if its open failed.
+static bool open_pad(const SdlCalls &sdl, int i) {
   SDL_GameController **place = std::find(std::begin(pads), std::end(pads), nullptr);
   if (place != std::end(pads))
     *place = sdl.GameControllerOpen(i);
+  return place == std::end(pads) || *place;
 }
 
 // Closes the pads unplugged since the last read; true if one was.
@@ -103,25 +115,34 @@ static bool close_unplugged(const SdlCalls &sdl) {
   return closed;
 }
 
-// Whether the device of this id was looked at already.
-static bool looked(SDL_JoystickID id) {
-  return std::find(looked_at, looked_at + looked_count, id) != looked_at + looked_count;
+// What the last look at the device of this id left; a device new to it is to be tried at once.
+static Look last_look(SDL_JoystickID id) {
+  Look *end = looked_at + looked_count;
+  Look *found = std::find_if(looked_at, end, [&](const Look &l) { return l.id == id; });
+  return found != end ? *found : Look{id, RETRIES + 1, 1};
+}
+
+// Looks at the device at index i, when its try is due: a game controller not open yet is opened.
+static Look look_at(const SdlCalls &sdl, int i) {
+  Look look = last_look(sdl.JoystickGetDeviceInstanceID(i));
+  if (look.tries_left == 0 || --look.wait > 0)
+    return look;
+  const bool opened = is_open(sdl, look.id) || !sdl.IsGameController(i) || open_pad(sdl, i);
+  look.tries_left = opened ? 0 : look.tries_left - 1;
+  look.wait = RETRY_READS;
+  return look;
 }
 
 // Closes the pads unplugged and opens those plugged in. SDL's search of its mappings is slow, so each
-// device is looked at once: a joystick that is not a game controller, or a pad with no free place, is
-// passed over on later reads, until a pad goes and frees a place.
+// device is looked at once but for a pad whose open failed: a joystick that is not a game controller,
+// or a pad with no free place, is passed over on later reads, until a pad goes and frees a place.
 static void follow_pads(const SdlCalls &sdl) {
   if (close_unplugged(sdl))
     looked_count = 0;
-  SDL_JoystickID seen[MAX_LOOKED];
+  Look seen[MAX_LOOKED];
   int count = 0;
-  for (int i = 0; i < sdl.NumJoysticks() && count < MAX_LOOKED; i++) {
-    const SDL_JoystickID id = sdl.JoystickGetDeviceInstanceID(i);
-    if (!looked(id) && !is_open(sdl, id) && sdl.IsGameController(i))
-      open_pad(sdl, i);
-    seen[count++] = id;
-  }
+  for (int i = 0; i < sdl.NumJoysticks() && count < MAX_LOOKED; i++)
+    seen[count++] = look_at(sdl, i);
   std::copy(seen, seen + count, looked_at);
   looked_count = count;
 }

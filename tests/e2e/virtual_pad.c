@@ -1,11 +1,13 @@
 /* Test-only preload: stand-in game controllers, attached to the game's own SDL through its virtual
    joystick API. The test appends commands to the file BLOCKWELL_TEST_PAD names, read as they come:
-     plug P | plug-joystick P | unplug P | press P BUTTON | release P BUTTON | stick P X Y | stall
+     plug P | plug-joystick P | unplug P | press P BUTTON | release P BUTTON | stick P X Y | stall |
+     fail-open
    P is a pad's number, 0 to 3; BUTTON one of a b x y back start up down left right; X and Y the left
    stick's position, -32768 to 32767, Y growing downwards as in SDL. plug-joystick attaches a joystick
    that is no game controller, as a flight stick; stall holds SDL's joystick lock, as a slow device scan
    does, while the file named as the command file and .stalled, which it makes, is there (five minutes
-   at most, longer than any wait of the tests).
+   at most, longer than any wait of the tests); fail-open makes the game's next open of a game
+   controller fail, as a pad's may while it wakes up.
    Everything past SDL's joystick drivers stays real: its game controller mapping, the game's reads
    and its rules. */
 /* SDL's own flags may define it already, as sdl2-compat's do. */
@@ -13,7 +15,9 @@
 #define _GNU_SOURCE
 #endif
 #include <SDL.h>
+#include <dlfcn.h>
 #include <pthread.h>
+#include <stdatomic.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -25,6 +29,7 @@
 #define STALL_LIMIT_US 300000000
 
 static SDL_Joystick *pads[PADS];
+static atomic_int opens_to_fail;
 
 /* button name   SDL's button, which is also the virtual pad's button number */
 static const struct {
@@ -99,12 +104,32 @@ static void stall(const char *line) {
   SDL_UnlockJoysticks();
 }
 
+/* The game loads SDL by its name, on its pad thread: it is given the process's own symbols, where the
+   stand-in's open below comes before SDL's. */
+void *dlopen(const char *file, int mode) {
+  void *(*library_dlopen)(const char *, int) = (void *(*)(const char *, int))dlsym(RTLD_NEXT, "dlopen");
+  return library_dlopen(file && strcmp(file, "libSDL2-2.0.so.0") == 0 ? NULL : file, mode);
+}
+
+/* The game's open of a game controller, on its pad thread, the only one that takes from the count of
+   opens to fail: SDL's, but for those that fail-open fails. */
+SDL_GameController *SDL_GameControllerOpen(int index) {
+  SDL_GameController *(*sdl_open)(int) = (SDL_GameController * (*)(int)) dlsym(RTLD_NEXT, "SDL_GameControllerOpen");
+  if (atomic_load(&opens_to_fail) == 0)
+    return sdl_open(index);
+  atomic_fetch_sub(&opens_to_fail, 1);
+  SDL_SetError("virtual_pad: the open failed, as told");
+  return NULL;
+}
+
 /* Carries out one command line. */
 static void follow(const char *line) {
   char verb[16], name[16];
   int p, x, y;
   if (strcmp(line, "stall\n") == 0)
     stall(line);
+  else if (strcmp(line, "fail-open\n") == 0)
+    atomic_fetch_add(&opens_to_fail, 1);
   else if (sscanf(line, "%15s %d", verb, &p) != 2 || p < 0 || p >= PADS)
     refuse(line);
   else if (strcmp(verb, "plug") == 0)
