@@ -2,11 +2,15 @@
 # .ci/run over a stand-in make, first on PATH, that fails or stays running in the targets that a case
 # names: each step in its order, those beside the others at the lowest priority, and nothing that the
 # run started left running once it ends, whether a step failed, or the run was sent SIGTERM or SIGINT,
-# or the interrupt of Ctrl-C reached its whole process group. A process counts as the run's where its
-# environment holds the case's mark.
+# or the interrupt of Ctrl-C reached its whole process group. Then the Makefile's recipes that start a
+# job beside another command, over stand-ins of the scripts that they run, which stay running: Ctrl-C
+# leaves nothing running either. A process counts as the case's where its environment holds the
+# case's mark.
 set -euo pipefail
 
 ci_run=$(realpath "$(dirname "$0")/../.ci/run")
+makefile=$(realpath "$(dirname "$0")/../Makefile")
+real_make=$(command -v make)
 work=$(mktemp -d)
 run=""
 trap 'end_left; rm -rf "$work"' EXIT
@@ -29,6 +33,22 @@ case " $SLOW " in *" $1 "*) sleep 300 & sleep 300; exit ;; esac
 [ "$1" != "$FAIL" ] || exit 2
 EOF
   chmod +x "$work/bin/make"
+}
+
+# A copy of the Makefile in $work/tree, over stand-ins of the scripts that the recipes of
+# windows-libraries and test-portable run, which note that they started and stay running until ended.
+write_tree() {
+  local script
+  mkdir -p "$work/tree/build"
+  cp "$makefile" "$work/tree/"
+  for script in scripts/setup platform/windows/build-allegro platform/windows/build-sdl tests/portable_test.sh \
+    packaging/build-portable; do
+    mkdir -p "$work/tree/${script%/*}"
+    # shellcheck disable=SC2016 # the stand-in expands them
+    printf '#!/bin/sh\ntouch "$CI_RUN_MARK/started.${0##*/}"\nsleep 300\n' >"$work/tree/$script"
+    chmod +x "$work/tree/$script"
+  done
+  printf '#!/bin/sh\n' >"$work/tree/scripts/setup"
 }
 
 # The processes, but for zombies, whose environment holds the mark $1, one id a line.
@@ -61,27 +81,30 @@ await_end() {
     kill -0 "$1" 2>/dev/null || { wait "$1" && return 0 || return $?; }
     sleep 0.1
   done
-  fail "$run: .ci/run still ran 30 s after it was stopped"
+  fail "$run: it still ran 30 s after it was stopped"
 }
 
-# Case $1: .ci/run, in a process group of its own and heeding SIGINT, as a shell starts a command in
-# the foreground, with FAIL and SLOW as given, sent signal $2 to target $3 (run, or group) once the targets $4 have started, or none; it is
-# to end with status $5, leaving nothing running.
+# Case $1: the command from $6 on (.ci/run unless given), in a process group of its own and heeding
+# SIGINT, as a shell starts a command in the foreground, with FAIL and SLOW as given, sent signal $2
+# to target $3 (run, or group) once the targets or scripts $4 have started, or none; it is to end with
+# status $5, leaving nothing running.
 check() {
   run=$1
-  local mark="$work/$1" status=0
+  local mark="$work/$1" status=0 signal=$2 to=$3 started=$4 want=$5
+  shift 5
+  [ $# -gt 0 ] || set -- "$ci_run"
   mkdir "$mark"
-  FAIL=$FAIL SLOW=$SLOW CI_RUN_MARK=$mark PATH="$work/bin:$PATH" env --default-signal=INT setsid "$ci_run" \
+  FAIL=$FAIL SLOW=$SLOW CI_RUN_MARK=$mark PATH="$work/bin:$PATH" env --default-signal=INT setsid "$@" \
     >"$mark.log" 2>&1 & pid=$!
-  for target in $4; do
-    await_file "$mark/started.$target" "make $target to start"
+  for target in $started; do
+    await_file "$mark/started.$target" "$target to start"
   done
-  case "$3" in run) kill "-$2" "$pid" ;; group) kill "-$2" -- "-$pid" ;; esac
+  case "$to" in run) kill "-$signal" "$pid" ;; group) kill "-$signal" -- "-$pid" ;; esac
   await_end "$pid" || status=$?
   left=$(marked "$mark" | paste -sd ' ')
-  [ -z "$left" ] || fail "$1: processes left running after .ci/run ended: $(ps -o pid=,args= -p "${left// /,}")"
-  [ "$status" = "$5" ] || fail "$1: .ci/run ended with status $status, not $5: $(cat "$mark.log")"
-  echo "ok: $1"
+  [ -z "$left" ] || fail "$run: processes left running after it ended: $(ps -o pid=,args= -p "${left// /,}")"
+  [ "$status" = "$want" ] || fail "$run: it ended with status $status, not $want: $(cat "$mark.log")"
+  echo "ok: $run"
 }
 
 write_make
@@ -95,3 +118,8 @@ FAIL="" SLOW="test windows-libraries" check "SIGTERM" TERM run "test windows-lib
 FAIL="" SLOW="test windows-libraries" check "SIGINT" INT run "test windows-libraries" 130
 FAIL="" SLOW="test windows-libraries" check "Ctrl-C, SIGINT to the process group" INT group "test windows-libraries" 130
 FAIL="" SLOW="test-setup" check "SIGTERM while waiting on a step beside" TERM run "test-web test-setup" 143
+write_tree
+FAIL="" SLOW="" check "Ctrl-C in make windows-libraries" INT group "build-allegro build-sdl" 130 \
+  "$real_make" -C "$work/tree" windows-libraries
+FAIL="" SLOW="" check "Ctrl-C in make test-portable" INT group "portable_test.sh build-portable" 130 \
+  "$real_make" -C "$work/tree" -o build test-portable
