@@ -12,6 +12,11 @@ constexpr int WINDOW_WAIT = 2000;
 constexpr int WINDOW_LOOK = 10;
 constexpr UINT NEWS_WAIT = 100;
 
+// The news that a device came, read by SDL's thread whenever it takes the message, which may be after
+// the send has given up waiting: never written, it stays valid and the same for the program's life.
+static const DEV_BROADCAST_DEVICEINTERFACE_A DEVICE_CAME = {sizeof(DEV_BROADCAST_DEVICEINTERFACE_A),
+                                                            DBT_DEVTYP_DEVICEINTERFACE, 0, {}, {}};
+
 // SDL's window that hears of devices coming and going, which SDL's own thread makes; null until then.
 static HWND sdl_device_window() {
   DWORD owner;
@@ -29,12 +34,9 @@ static void list_devices_again() {
   HWND window = nullptr;
   for (int waited = 0; !(window = sdl_device_window()) && waited < WINDOW_WAIT; waited += WINDOW_LOOK)
     Sleep(WINDOW_LOOK);
-  DEV_BROADCAST_DEVICEINTERFACE_A news = {};
-  news.dbcc_size = sizeof news;
-  news.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
   if (window)
-    SendMessageTimeoutA(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&news), SMTO_ABORTIFHUNG,
-                        NEWS_WAIT, nullptr);
+    SendMessageTimeoutA(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&DEVICE_CAME),
+                        SMTO_ABORTIFHUNG, NEWS_WAIT, nullptr);
 }
 
 // Runs the pad thread's work.
