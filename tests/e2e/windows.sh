@@ -14,6 +14,17 @@ shown_window() {
 # The size and place on the screen of window $1's drawing area, as "W H X Y"; "0 0 0 0" if it is gone.
 # The place is xwininfo's: xdotool's is off by the frame under a window manager that reparents it.
 window_place() {
-  xwininfo -id "$1" 2>/dev/null | awk -F: '{ v[$1] = $2 + 0 }
-    END { print v["  Width"], v["  Height"], v["  Absolute upper-left X"], v["  Absolute upper-left Y"] }'
+  xwininfo -id "$1" 2>/dev/null | place_in_info 0
+}
+
+# The same while window $1 is shown, from the same look; nothing while it is not shown.
+shown_place() {
+  xwininfo -id "$1" 2>/dev/null | place_in_info 1
+}
+
+# The place that window_place prints, from xwininfo's lines; with $1 1, only for a window shown.
+place_in_info() {
+  awk -F: -v shown_only="$1" '{ v[$1] = $2 }
+    END { if (!shown_only || v["  Map State"] ~ /IsViewable/)
+            print v["  Width"] + 0, v["  Height"] + 0, v["  Absolute upper-left X"] + 0, v["  Absolute upper-left Y"] + 0 }'
 }
