@@ -7,14 +7,17 @@
      pixels shot WID FILE [FULL]          the picture as FILE; FULL gets the whole window when enlarged
      pixels colours FILE WxH+X+Y          the distinct colours of a region of FILE
      pixels cells FILE COLOUR             the cells of that colour, FILE sampled to 12 x 22, as C,R ...
-     pixels wait WID WxH+X+Y PATTERN S    waits S s for the region's colours to match a shell pattern
-     pixels piece WID CONDITION S         waits S s for the four white cells to meet an awk condition
+     pixels wait WID WxH+X+Y PATTERN S [FILE]
+                                          waits S s for the region's colours to match a shell
+                                          pattern; prints the colours last seen
+     pixels piece WID CONDITION S [FILE]  waits S s for the four white cells to meet an awk condition
                                           over their columns c[1..4] and rows r[1..4], such as
                                           'c[1] == 1 && r[4] == r[1] + 3'; prints the cells last seen
-     pixels still WID S TRIES FILE        waits for a picture unchanged for S s, kept as FILE
+     pixels still WID S TRIES FILE        waits for a picture unchanged for S s, TRIES times at most
      pixels fitted WID FILE [FULL]        W H M LEFT TOP DIFFERING, then the colours of the well, of the
                                           top wall, and of the window with the picture at factor M
                                           painted black
+   A wait that is not met keeps the picture last seen as FILE; still's FILE is the still one if it came.
    Exit status: 0 done or matched, 1 not matched within the time, 2 an error, 3 the window is gone. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
@@ -30,7 +33,7 @@
 #include <unistd.h>
 
 enum { GAME_W = 192, GAME_H = 352, GRID_W = 12, GRID_H = 22, GONE = 3 };
-static const long LOOK_NS = 50000000;
+static const double LOOK_S = 0.05;
 
 /* A picture as 0xRRGGBB values, row by row. */
 struct picture {
@@ -72,19 +75,21 @@ static struct picture new_picture(int w, int h) {
   return p;
 }
 
-/* Runs on the alarm's signal: the X server or the pictures' files never answered. */
+static char alarm_said[128];
+
+/* Runs on the alarm's signal: the X server never answered. */
 static void on_alarm(int sig) {
   (void)sig;
-  static const char said[] = "pixels: no answer within the time allowed\n";
-  if (write(STDERR_FILENO, said, sizeof said - 1) < 0)
-    _exit(2);
+  (void)!write(STDERR_FILENO, alarm_said, strlen(alarm_said));
   _exit(2);
 }
 
-/* Ends the process after the given seconds, whatever it waits on. */
+/* Ends the process, saying so, once the X server has kept it 10 s past the time that it waits. */
 static void limit_time(double seconds) {
+  unsigned limit = (unsigned)seconds + 10;
+  snprintf(alarm_said, sizeof alarm_said, "pixels: no answer from the X server within %u s\n", limit);
   signal(SIGALRM, on_alarm);
-  alarm((unsigned)seconds + 10);
+  alarm(limit);
 }
 
 /* Xlib's error handler: a window gone is an answer, not a crash. */
@@ -202,6 +207,14 @@ static struct picture reduced(struct picture whole) {
   return whole.w == GAME_W ? whole : sample(whole, GAME_W, GAME_H);
 }
 
+/* One look at the window, at the game's size. */
+static struct picture look(Window wid) {
+  struct picture whole = look_whole(wid), small = reduced(whole);
+  if (small.px != whole.px)
+    free(whole.px);
+  return small;
+}
+
 /* Frees a picture, and the other one too when it is a copy. */
 static void release(struct picture a, struct picture b) {
   if (b.px != a.px)
@@ -209,9 +222,9 @@ static void release(struct picture a, struct picture b) {
   free(a.px);
 }
 
-/* Waits for the next look. */
-static void pause_look(void) {
-  struct timespec t = {0, LOOK_NS};
+/* Sleeps for s seconds. */
+static void rest(double s) {
+  struct timespec t = {(time_t)s, (long)((s - (double)(time_t)s) * 1e9)};
   nanosleep(&t, NULL);
 }
 
@@ -639,74 +652,86 @@ static int cmd_cells(char **arg) {
   return 0;
 }
 
-/* One look of the wait: whether the region's colours, kept in text, match the pattern. */
-static int region_matches(Window wid, struct rect r, const char *pattern, char *text) {
-  struct picture whole = look_whole(wid), small = reduced(whole);
-  colours_of(small, r, text);
-  release(whole, small);
-  return fnmatch(pattern, text, 0) == 0;
-}
-
-/* wait WID WxH+X+Y PATTERN SECONDS; prints the colours last seen. */
-static int cmd_wait(char **arg) {
-  Window wid = window_id(arg[0]);
-  struct rect r = geometry(arg[1]);
-  double end = now() + seconds(arg[3]);
-  limit_time(end - now());
-  char *text = allocate((size_t)r.w * (size_t)r.h * 8 + 1);
+/* Looks at the window every 50 ms until test, given data, says yes of its picture or the time is
+   up; a picture that never did is kept as file, when given. Returns whether one did. */
+static int poll_until(Window wid, double s, int (*test)(struct picture, void *), void *data, const char *file) {
+  double end = now() + s;
+  limit_time(s);
+  struct picture seen = look(wid);
   int met;
-  while (!(met = region_matches(wid, r, arg[2], text)) && now() < end)
-    pause_look();
-  puts(text);
-  free(text);
+  while (!(met = test(seen, data)) && now() < end) {
+    rest(LOOK_S);
+    free(seen.px);
+    seen = look(wid);
+  }
+  if (!met && file)
+    save_png(seen, file);
+  free(seen.px);
+  return met;
+}
+
+/* A region's wait: the region, the pattern and the colours last seen. */
+struct region_wait {
+  struct rect r;
+  const char *pattern;
+  char *text;
+};
+
+/* Whether the region's colours match the pattern. */
+static int region_matches(struct picture p, void *data) {
+  struct region_wait *w = data;
+  colours_of(p, w->r, w->text);
+  return fnmatch(w->pattern, w->text, 0) == 0;
+}
+
+/* wait WID WxH+X+Y PATTERN SECONDS [FILE]; prints the colours last seen. */
+static int cmd_wait(char **arg) {
+  struct region_wait w = {geometry(arg[1]), arg[2], NULL};
+  w.text = allocate((size_t)w.r.w * (size_t)w.r.h * 8 + 1);
+  int met = poll_until(window_id(arg[0]), seconds(arg[3]), region_matches, &w, arg[4]);
+  puts(w.text);
+  free(w.text);
   return !met;
 }
 
-/* One look of the piece's wait: its white cells into c and r, and whether they are four that meet
-   the condition. */
-static int piece_meets(Window wid, const char *condition, int *c, int *r, int *n) {
-  struct picture whole = look_whole(wid), small = reduced(whole);
-  *n = cells_of(small, 0xffffff, c, r);
-  release(whole, small);
-  return *n == 4 && meets(condition, c, r);
+/* The piece's wait: the condition, and the white cells last seen. */
+struct piece_wait {
+  const char *condition;
+  int c[GRID_W * GRID_H], r[GRID_W * GRID_H], n;
+};
+
+/* Whether the white cells are four that meet the condition. */
+static int piece_meets(struct picture p, void *data) {
+  struct piece_wait *w = data;
+  w->n = cells_of(p, 0xffffff, w->c, w->r);
+  return w->n == 4 && meets(w->condition, w->c, w->r);
 }
 
-/* piece WID CONDITION SECONDS; prints the cells last seen. */
+/* piece WID CONDITION SECONDS [FILE]; prints the cells last seen. */
 static int cmd_piece(char **arg) {
-  Window wid = window_id(arg[0]);
-  double end = now() + seconds(arg[2]);
-  int c[GRID_W * GRID_H], r[GRID_W * GRID_H], n, met;
-  limit_time(end - now());
-  while (!(met = piece_meets(wid, arg[1], c, r, &n)) && now() < end)
-    pause_look();
-  print_cells(c, r, n);
+  struct piece_wait w = {arg[1], {0}, {0}, 0};
+  int met = poll_until(window_id(arg[0]), seconds(arg[2]), piece_meets, &w, arg[3]);
+  print_cells(w.c, w.r, w.n);
   return !met;
 }
 
-/* Sleeps for s seconds. */
-static void rest(double s) {
-  struct timespec t = {(time_t)s, (long)((s - (double)(time_t)s) * 1e9)};
-  nanosleep(&t, NULL);
-}
-
-/* still WID SECONDS TRIES FILE */
+/* still WID SECONDS TRIES FILE: the picture last seen is kept as FILE, the still one if it came. */
 static int cmd_still(char **arg) {
   Window wid = window_id(arg[0]);
   double s = seconds(arg[1]);
-  int tries = atoi(arg[2]);
-  struct picture held = reduced(look_whole(wid));
+  int tries = atoi(arg[2]), met = 0;
   limit_time(s * tries);
-  for (int i = 0; i < tries; i++) {
+  struct picture held = look(wid);
+  for (int i = 0; i < tries && !met; i++) {
     rest(s);
-    struct picture seen = reduced(look_whole(wid));
-    if (same(held, seen)) {
-      save_png(seen, arg[3]);
-      return 0;
-    }
+    struct picture seen = look(wid);
+    met = same(held, seen);
     free(held.px);
     held = seen;
   }
-  return 1;
+  save_png(held, arg[3]);
+  free(held.px);
+  return !met;
 }
 
 /* Paints rectangle r of p black. */
@@ -747,7 +772,7 @@ struct command {
 
 static const struct command COMMANDS[] = {
     {"shot", 2, 3, 1, cmd_shot},   {"colours", 2, 2, 0, cmd_colours}, {"cells", 2, 2, 0, cmd_cells},
-    {"wait", 4, 4, 1, cmd_wait},   {"piece", 3, 3, 1, cmd_piece},     {"still", 4, 4, 1, cmd_still},
+    {"wait", 4, 5, 1, cmd_wait},   {"piece", 3, 4, 1, cmd_piece},     {"still", 4, 4, 1, cmd_still},
     {"fitted", 2, 3, 1, cmd_fitted},
 };
 
