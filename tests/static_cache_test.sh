@@ -26,28 +26,23 @@ fail() {
   exit 1
 }
 
-# Waits up to 30 s for file $1 to appear; fails saying that it awaited $2.
-await_file() {
-  for _ in $(seq 300); do
-    [ ! -e "$1" ] || return 0
-    sleep 0.1
-  done
-  fail "waited 30 s for $2"
-}
-
 # A stand-in cmake: configuring notes the prefix, building counts a build in BUILDS and fails if its
 # build folder is deleted meanwhile, installing puts a library there that holds the flags that it
 # was built with. While HOLD names a file, building notes HOLD.paused and waits for that file. And a
 # wrapped tar, which pauses the same way once it has written a partial file of the cache while
-# HOLD_TAR names a file.
+# HOLD_TAR names a file. The test waits for their notes with the same pause.sh.
 write_tools() {
   mkdir -p "$work/tools"
   cat >"$work/tools/pause.sh" <<'EOF'
-# Notes $1.paused, and waits up to 30 s for file $1.
+# Waits up to 30 s for file $1 to appear.
+await_file() {
+  for _ in $(seq 300); do [ ! -e "$1" ] || return 0; sleep 0.1; done
+  return 1
+}
+# Notes $1.paused, and waits for file $1.
 pause() {
   touch "$1.paused"
-  for _ in $(seq 300); do [ ! -e "$1" ] || return 0; sleep 0.1; done
-  exit 1
+  await_file "$1" || exit 1
 }
 EOF
   cat >"$work/tools/cmake" <<'EOF'
@@ -98,6 +93,8 @@ expect_one_entry() {
 }
 
 write_tools
+# shellcheck source=/dev/null # written just above
+. "$work/tools/pause.sh"
 git clone -q --no-local . "$clone"
 git clone -q --no-local . "$other"
 input="$clone/platform/windows/toolchain.cmake"
@@ -126,7 +123,7 @@ diff -r "$work/first/install" "$work/fresh/install" >/dev/null || fail "the entr
 
 # The first build into a folder paused in mid-build, a second started into it.
 HOLD="$work/go" CPPFLAGS=-DONE_FOLDER build_sdl "$clone" "$work/shared" "$input" & first=$!
-await_file "$work/go.paused" "the first build into one folder to start building"
+await_file "$work/go.paused" || fail "waited 30 s for the first build into one folder to start building"
 CPPFLAGS=-DONE_FOLDER BUILDS="$work/shared.builds" "$clone/platform/build-static" libsdl2 "$work/shared" Test "$input" \
   -- -DTEST=on >"$work/second.log" 2>&1 & second=$!
 for _ in $(seq 300); do
@@ -147,7 +144,7 @@ entries=("$BLOCKWELL_CACHE"/static/libsdl2-Test-*.tar)
 # build removes it.
 rm -rf "$BLOCKWELL_CACHE"
 HOLD_TAR="$work/written" CPPFLAGS=-DPAUSED build_sdl "$clone" "$work/paused" "$input" & paused=$!
-await_file "$work/written.paused" "a build to write its partial file"
+await_file "$work/written.paused" || fail "waited 30 s for a build to write its partial file"
 CPPFLAGS=-DBESIDE build_ok "$clone" "$work/beside" "$input"
 compgen -G "$BLOCKWELL_CACHE/static/.*.part" >/dev/null || fail "a build removed the partial file of one that runs"
 touch "$work/written"
@@ -155,7 +152,7 @@ wait "$paused" || fail "a build paused in writing its partial file failed: $(cat
 rm -f "$work/written" "$work/written.paused"
 HOLD_TAR="$work/written" CPPFLAGS=-DKILLED BUILDS="$work/killed.builds" setsid "$clone/platform/build-static" libsdl2 \
   "$work/killed" Test "$input" -- -DTEST=on >/dev/null 2>&1 & killed=$!
-await_file "$work/written.paused" "a build to write its partial file"
+await_file "$work/written.paused" || fail "waited 30 s for a build to write its partial file"
 kill -KILL -- "-$killed"
 { wait "$killed" || true; } 2>/dev/null
 compgen -G "$BLOCKWELL_CACHE/static/.*.part" >/dev/null || fail "a killed build left no partial file to remove"
