@@ -34,11 +34,24 @@ static BITMAP *(*library_open_window)(int w, int h, int v_w, int v_h, int color_
 static WriteLine library_write_line;
 static std::atomic<bool> held{false};
 static long timer_speeds[MAX_TIMERS];
+static void (*told_of_hold)(bool held);
+
+// Names the one told of every decision of the hold, on whichever thread reads the input.
+void tell_hold_to(void (*told)(bool held)) {
+  told_of_hold = told;
+}
+
+// The game held or let go, and the one named told so.
+static void set_held(bool now) {
+  held.store(now);
+  if (told_of_hold)
+    told_of_hold(now);
+}
 
 // Called by whichever thread reads the input when the window loses the keyboard focus, and when a
 // grab, such as a screen locker's, takes the keys from it.
 static void hold_game() {
-  held.store(true);
+  set_held(true);
 }
 
 // The deepest a top-level window sits below the root: a window manager's frame, and a virtual root
@@ -109,7 +122,7 @@ static bool window_has_focus() {
 // return. Some are not: a minimised window is told of the pointer's focus while another window has
 // the keys. The focus is therefore asked for when its event is read, and the last event read decides.
 static void release_game() {
-  held.store(!window_has_focus());
+  set_held(!window_has_focus());
 }
 
 // Slows every timer faster than the held pace, remembering the speed of each one slowed.

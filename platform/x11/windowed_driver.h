@@ -11,3 +11,7 @@ GFX_DRIVER *windowed_driver();
 void watch_window_wait(GFX_DRIVER *driver);
 void watch_focus(GFX_DRIVER *driver);
 void watch_size(GFX_DRIVER *driver);
+
+// Names a function that the hold tells of each of its decisions, held or not, on whichever thread
+// reads the input; set before the window opens.
+void tell_hold_to(void (*told)(bool held));
