@@ -3,8 +3,8 @@
 # names: each step in its order, those beside the others at the lowest priority, and nothing that the
 # run started left running once it ends, whether a step failed, or the run was sent SIGTERM or SIGINT,
 # or the interrupt of Ctrl-C reached its whole process group. Then the Makefile's recipes that start a
-# job beside another command, over stand-ins of the scripts that they run, which stay running: Ctrl-C
-# leaves nothing running either. A process counts as the case's where its environment holds the
+# job beside another command, and the set-up's test on three releases, over stand-ins of the scripts
+# that they run, which stay running: Ctrl-C leaves nothing running either. A process counts as the case's where its environment holds the
 # case's mark.
 set -euo pipefail
 
@@ -35,17 +35,22 @@ EOF
   chmod +x "$work/bin/make"
 }
 
-# A copy of the Makefile in $work/tree, over stand-ins of the scripts that the recipes of
-# windows-libraries and test-portable run, which note that they started and stay running until ended.
+# A copy of the Makefile and of the set-up's test on three releases in $work/tree, over stand-ins of
+# the scripts that the recipes of windows-libraries and test-portable run, and of those that the test
+# runs, which note that they started, as NAME and as NAME.ARGUMENT (its first argument's last part),
+# and stay running until ended.
 write_tree() {
   local script
   mkdir -p "$work/tree/build"
   cp "$makefile" "$work/tree/"
+  mkdir -p "$work/tree/tests"
+  cp "$(dirname "$makefile")/tests/setup_releases_test.sh" "$work/tree/tests/"
   for script in scripts/setup platform/windows/build-allegro platform/windows/build-sdl tests/portable_test.sh \
-    packaging/build-portable; do
+    packaging/build-portable tests/make-chroot tests/in-chroot; do
     mkdir -p "$work/tree/${script%/*}"
     # shellcheck disable=SC2016 # the stand-in expands them
-    printf '#!/bin/sh\ntouch "$CI_RUN_MARK/started.${0##*/}"\nsleep 300\n' >"$work/tree/$script"
+    printf '#!/bin/sh\ntouch "$CI_RUN_MARK/started.${0##*/}" "$CI_RUN_MARK/started.${0##*/}.${1##*/}"\nsleep 300\n' \
+      >"$work/tree/$script"
     chmod +x "$work/tree/$script"
   done
   printf '#!/bin/sh\n' >"$work/tree/scripts/setup"
@@ -123,3 +128,5 @@ FAIL="" SLOW="" check "Ctrl-C in make windows-libraries" INT group "build-allegr
   "$real_make" -C "$work/tree" windows-libraries
 FAIL="" SLOW="" check "Ctrl-C in make test-portable" INT group "portable_test.sh build-portable" 130 \
   "$real_make" -C "$work/tree" -o build test-portable
+FAIL="" SLOW="" check "Ctrl-C in the set-up's test on three releases" INT group \
+  "make-chroot.bookworm make-chroot.trixie make-chroot.sid" 130 "$work/tree/tests/setup_releases_test.sh" "$work/tree/build"
