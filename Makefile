@@ -111,6 +111,9 @@ screenshot: build
 
 # Dates in the files of a release that no changelog dates: the release's commit time.
 EPOCH := $(shell git log -1 --format=%ct)
+# Ends whole, on an interrupt, the job of a recipe's line that its shell variable $(1) names, started
+# beside the line's other command with setsid, in a session of its own: it ignores Ctrl-C's SIGINT.
+END_BESIDE = trap 'kill -TERM -$$$(1) 2>/dev/null; wait; exit 130' INT TERM HUP
 
 # Windows: blockwell.exe cross-built on a static Allegro and a static SDL, in a zip and an installer.
 # The libraries are built side by side, as their configure steps use one core, and kept in the cache
@@ -123,8 +126,8 @@ WINE := tests/e2e/with-wine $(WIN)/prefix
 ## The Windows build's static Allegro and SDL, in build/windows.
 windows-libraries:
 	@scripts/setup windows
-	@export STATIC_TOOLS="$$(dpkg-query -W $(WIN_TOOLS))"; \
-	  platform/windows/build-allegro $(WIN)/allegro & allegro=$$!; platform/windows/build-sdl $(WIN)/sdl; sdl=$$?; \
+	@export STATIC_TOOLS="$$(dpkg-query -W $(WIN_TOOLS))"; $(call END_BESIDE,allegro); \
+	  setsid platform/windows/build-allegro $(WIN)/allegro & allegro=$$!; platform/windows/build-sdl $(WIN)/sdl; sdl=$$?; \
 	  wait $$allegro && [ $$sdl = 0 ]
 
 ## The Windows zip and installer, cross-built, in build/windows.
@@ -238,7 +241,7 @@ portable:
 ## The portable tarballs' needs; their game played in Debian 11 to unstable chroots.
 test-portable: build
 	@scripts/setup arm64 autopkgtest
-	@tests/portable_test.sh --chroots $(BUILD) >$(BUILD)/portable-chroots.log 2>&1 & chroots=$$!; \
+	@$(call END_BESIDE,chroots); setsid tests/portable_test.sh --chroots $(BUILD) >$(BUILD)/portable-chroots.log 2>&1 & chroots=$$!; \
 	  $(MAKE) portable; built=$$?; wait $$chroots || { cat $(BUILD)/portable-chroots.log; exit 1; }; [ $$built = 0 ]
 	tests/portable_test.sh $(BUILD)
 
