@@ -20,6 +20,7 @@ static bool held_by_platform = false;
 static int (*library_init)(void);
 static void (*library_exit)(void);
 static void (*start_thread)(void (*run)());
+static void (*left_behind)();
 
 // Writes each key once: the keyboard's state with the pads' added, or every key released while the
 // window is away.
@@ -73,6 +74,11 @@ void let_platform_hold_pads() {
   held_by_platform = true;
 }
 
+// Called before the keyboard starts.
+void when_pads_left_behind(void (*left)()) {
+  left_behind = left;
+}
+
 // The keyboard driver's start, then the pad thread and the polls.
 static int start_pads() {
   if (library_init() != 0)
@@ -93,7 +99,8 @@ static void stop_pads() {
   remove_int(poll_pads);
   remove_display_switch_callback(pads_away);
   remove_display_switch_callback(pads_back);
-  stop_reading_pads();
+  if (!stop_reading_pads() && left_behind)
+    left_behind();
   library_exit();
 }
 

@@ -15,3 +15,7 @@ void hold_pads(bool held);
 // Leaves the pads' background to the platform's hold, which tells hold_pads, in place of the library's
 // display-switch callbacks, which take every focus event for a return; called before the keyboard starts.
 void let_platform_hold_pads();
+
+// Names what the platform does, on the thread that stops the pads, once the stop has given up waiting
+// for the pad thread, left in a slow SDL call; null for nothing. Called before the keyboard starts.
+void when_pads_left_behind(void (*left)());

@@ -232,12 +232,13 @@ void set_pads_away(bool is_away) {
 
 // Called by the library's shutdown on the game's thread. A pad thread that stopped leaves everything
 // as before its start, for the next.
-void stop_reading_pads() {
+bool stop_reading_pads() {
   stopping.store(true);
   for (int waited = 0; !stopped.load() && waited < STOP_WAIT; waited++)
     rest(1);
-  if (stopped.load()) {
-    stopping.store(false);
-    stopped.store(false);
-  }
+  if (!stopped.load())
+    return false;
+  stopping.store(false);
+  stopped.store(false);
+  return true;
 }

@@ -15,5 +15,5 @@ bool pads_hold(int scancode);
 void set_pads_away(bool away);
 
 // Asks the pad thread to stop and waits for it a bounded while: a thread caught in a slow SDL call
-// is left behind, and the process ends without it.
-void stop_reading_pads();
+// is left behind, and the process ends without it. True if the thread stopped.
+bool stop_reading_pads();

@@ -4,7 +4,10 @@
 #include <allegro/platform/aintunix.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <pthread.h>
+#include <unistd.h>
 
 #include "sdl/pad.h"
 #include "x11/windowed_driver.h"
@@ -30,10 +33,25 @@ static void start_pad_thread(void (*run)()) {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+// Ends the process with the status given to exit(), before the exit's older handlers and the
+// libraries' destructors, which would run under the pad thread left in the loading of SDL's libraries
+// or in SDL's start. Only the output still buffered is written first.
+static void end_without_destructors(int status, void *) {
+  std::fflush(nullptr);
+  _exit(status);
+}
+
+// Runs on the thread that stops the pads, in the library's shutdown: the one that exit() runs, which
+// then ends at once, or the one before a stop signal's end, which is raised before exit() could run.
+static void end_at_exit() {
+  on_exit(end_without_destructors, nullptr);
+}
+
 // Runs before main(): the library's one X11 keyboard driver brings the pads with it, and the hold,
 // which asks whether the window really has the keys, alone sends them to the background and back.
 __attribute__((constructor)) static void add_pads() {
   let_platform_hold_pads();
   tell_hold_to(hold_pads);
+  when_pads_left_behind(end_at_exit);
   add_pads_to(static_cast<KEYBOARD_DRIVER *>(_xwin_keyboard_driver_list[0].driver), start_pad_thread, nullptr);
 }

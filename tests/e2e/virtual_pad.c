@@ -7,7 +7,9 @@
    that is no game controller, as a flight stick; stall holds SDL's joystick lock, as a slow device scan
    does, while the file named as the command file and .stalled, which it makes, is there (five minutes
    at most, longer than any wait of the tests); fail-open makes the game's next open of a game
-   controller fail, as a pad's may while it wakes up.
+   controller fail, as a pad's may while it wakes up. While the game's SDL_Init runs, the file named as
+   the command file and .starting is there; the libraries' destructors, run meanwhile, end the game with
+   status 4, as the game's pad thread may then go on into what they tear down.
    Everything past SDL's joystick drivers stays real: its game controller mapping, the game's reads
    and its rules. */
 /* SDL's own flags may define it already, as sdl2-compat's do. */
@@ -27,9 +29,11 @@
 #define PADS 4
 #define FOLLOW_PERIOD_US 10000
 #define STALL_LIMIT_US 300000000
+#define MARK_SIZE 4096
 
 static SDL_Joystick *pads[PADS];
 static atomic_int opens_to_fail;
+static atomic_int starting;
 
 /* button name   SDL's button, which is also the virtual pad's button number */
 static const struct {
@@ -88,16 +92,26 @@ static void unplug(int p, const char *line) {
 
 static const char *command_file;
 
+/* Names in mark the file named as the command file and suffix; refuses one too long, saying what for. */
+static void name_mark(char *mark, const char *suffix, const char *what) {
+  if (snprintf(mark, MARK_SIZE, "%s%s", command_file, suffix) >= MARK_SIZE)
+    refuse(what);
+}
+
+/* Makes the file mark, empty; refuses, saying what for, if it cannot. */
+static void make_mark(const char *mark, const char *what) {
+  FILE *f;
+  if (!(f = fopen(mark, "w")) || fclose(f) != 0)
+    refuse(what);
+}
+
 /* Holds SDL's joystick lock, as a slow device scan does, until the test removes the .stalled file that
    says so, or for five minutes at most. */
 static void stall(const char *line) {
-  char mark[4096];
-  FILE *f;
-  if (snprintf(mark, sizeof mark, "%s.stalled", command_file) >= (int)sizeof mark)
-    refuse(line);
+  char mark[MARK_SIZE];
+  name_mark(mark, ".stalled", line);
   SDL_LockJoysticks();
-  if (!(f = fopen(mark, "w")) || fclose(f) != 0)
-    refuse(line);
+  make_mark(mark, line);
   for (int waited = 0; access(mark, F_OK) == 0 && waited < STALL_LIMIT_US; waited += FOLLOW_PERIOD_US)
     usleep(FOLLOW_PERIOD_US);
   remove(mark);
@@ -120,6 +134,31 @@ SDL_GameController *SDL_GameControllerOpen(int index) {
   atomic_fetch_sub(&opens_to_fail, 1);
   SDL_SetError("virtual_pad: the open failed, as told");
   return NULL;
+}
+
+/* The game's start of SDL, on its pad thread, marked while it runs. */
+int SDL_Init(Uint32 flags) {
+  int (*sdl_init)(Uint32) = (int (*)(Uint32))dlsym(RTLD_NEXT, "SDL_Init");
+  const int marked = command_file && *command_file;
+  char mark[MARK_SIZE];
+  if (marked) {
+    name_mark(mark, ".starting", "SDL_Init\n");
+    make_mark(mark, "SDL_Init\n");
+  }
+  atomic_store(&starting, 1);
+  int started = sdl_init(flags);
+  atomic_store(&starting, 0);
+  if (marked)
+    remove(mark);
+  return started;
+}
+
+/* Run among the libraries' destructors: exit() under the game's start of SDL is refused. */
+__attribute__((destructor)) static void refuse_exit_under_start(void) {
+  if (atomic_load(&starting)) {
+    fputs("virtual_pad: the libraries' destructors ran under the game's SDL_Init\n", stderr);
+    _exit(4);
+  }
 }
 
 /* Carries out one command line. */
