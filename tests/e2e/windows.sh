@@ -11,15 +11,16 @@ shown_window() {
   done
 }
 
-# The size and place on the screen of window $1's drawing area, as "W H X Y"; "0 0 0 0" if it is gone.
-# The place is xwininfo's: xdotool's is off by the frame under a window manager that reparents it.
+# The size and place on the screen of window $1's drawing area, as "W H X Y"; "0 0 0 0" if it is gone,
+# which is no failure, as a window may go between two looks. The place is xwininfo's: xdotool's is
+# off by the frame under a window manager that reparents it.
 window_place() {
-  xwininfo -id "$1" 2>/dev/null | place_in_info 0
+  { xwininfo -id "$1" 2>/dev/null || true; } | place_in_info 0
 }
 
 # The same while window $1 is shown, from the same look; nothing while it is not shown.
 shown_place() {
-  xwininfo -id "$1" 2>/dev/null | place_in_info 1
+  { xwininfo -id "$1" 2>/dev/null || true; } | place_in_info 1
 }
 
 # The place that window_place prints, from xwininfo's lines; with $1 1, only for a window shown.
