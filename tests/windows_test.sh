@@ -1,8 +1,8 @@
 #!/bin/bash
 # Checks the Windows files under Wine: the game's resources, its window's icon, the DLLs it needs, the
 # game from the zip played through the end-to-end cases, the replay tool against the Linux one, the
-# installer with its uninstaller, the game's window made larger, maximised and never smaller, and the
-# game at the system DPIs of high-density screens.
+# installer with its uninstaller, the game's window made larger, maximised and never smaller, unless a
+# window manager keeps it so, and the game at the system DPIs of high-density screens.
 # Usage: windows_test.sh BUILD-DIR, inside tests/e2e/with-wine inside tests/e2e/with-xvfb, on a
 # screen tall enough for the factor 2 (704 pixels and the frame).
 set -euo pipefail
@@ -53,7 +53,7 @@ fail() {
 # game is loaded in place of Wine's; it reads the pad commands from a path that Windows programs see.
 play_case() {
   WINEDLLOVERRIDES="$WINEDLLOVERRIDES;xinput1_4=n" PAD_PATH_PREFIX=Z: \
-    BLOCKWELL="$1" BLOCKWELL_RUN="timeout 120 wine" REPLAY="$build/blockwell-replay" \
+    BLOCKWELL="$1" BLOCKWELL_RUN="timeout 120 wine" REPLAY="$build/blockwell-replay" PIXELS="$build/pixels" \
     FAKE_TIME="$build/tests/libfake_time.so" ${3:+env XVFB_SCREEN=$3 tests/e2e/with-xvfb} \
     timeout 180 tests/e2e/game_test.sh "$2" ||
     { fail "game case $2"; timeout 30 wineserver -k || true; }
@@ -161,6 +161,7 @@ picture_fault() {
     convert "$work/shown.png" -crop "$((192 * m))x$((352 * m))+$left+$top" +repage -sample '192x352!' "$work/seen.png"
     n=$(convert "$work/seen.png" -crop 1x352+85+0 -depth 8 txt:- | awk -F'[,: ]+' '/#FFFFFF/ { print int($2 / 16); exit }')
     [ -n "$n" ] || { echo "no piece in the spawn column"; return; }
+    echo "$n" >"$work/row"
     printf 'clock 2\npiece 5 %s 0 0\nframe %s\n' "$n" "$work/replay.bmp" | "$build/blockwell-replay"
     set -- "$1" "$2" "$work/replay.bmp"
   fi
@@ -168,6 +169,18 @@ picture_fault() {
     -composite "$work/expected.png"
   n=$(tests/e2e/differing-pixels "$work/shown.png" "$work/expected.png")
   [ "$n" = 0 ] || echo "$n pixels differ from the picture enlarged $m times at +$left+$top of ${w}x$h"
+}
+
+# Waits up to 20 s for picture_fault $1 $2 replay to find nothing, the piece in a row other than $3;
+# fails with what it found last, and $4.
+expect_fallen() {
+  for _ in $(seq 40); do
+    expect_picture "$1" "$2" replay "$4" || return 1
+    [ "$(cat "$work/row")" = "$3" ] || return 0
+    sleep 0.5
+  done
+  fail "$4: the piece stayed in row $3 for 20 s"
+  return 1
 }
 
 # Waits up to 20 s for picture_fault $1 $2 $3 to find nothing; fails with what it found last, and $4.
@@ -270,6 +283,32 @@ held_sizes() {
     change_size size "$asked"
     expect_picture "$kept" "$m" "$work/held.png" "held, asked for $asked" || return 1
   done <<<"$SIZES"
+  kept_small
+}
+
+# A window manager that keeps the game's window smaller than its least size, as a tiling one may: for
+# 5 s, whenever the window is not 100x100, it is made so again. The game brings its window back to
+# its least size a few times, then lets it be, rather than the two changing its size for ever; made
+# larger, then 100x100 once more, it is brought back again.
+kept_small() {
+  local wid w h changes=0
+  wid=$(shown_window blockwell)
+  for _ in $(seq 100); do
+    read -r w h _ < <(window_place "$wid")
+    if [ "${w}x$h" != 100x100 ]; then
+      changes=$((changes + 1))
+      xdotool windowsize "$wid" 100 100 || true
+    fi
+    sleep 0.05
+  done
+  ((changes <= 5)) || { fail "kept at 100x100, the game's window changed its size $changes times in 5 s"; return 1; }
+  sleep 1
+  read -r w h _ < <(window_place "$wid")
+  [ "${w}x$h" = 100x100 ] || { fail "kept at 100x100, the game's window became ${w}x$h"; return 1; }
+  change_size size 501x803
+  expect_picture 501x803 2 "$work/held.png" "kept small, then made larger" || return 1
+  change_size size 100x100
+  expect_picture 192x352 1 "$work/held.png" "kept small, made larger, then asked for 100x100"
 }
 
 # Maximised, the game comes in front and plays on at the factor 3, and is held so behind window $1;
@@ -282,6 +321,7 @@ maximised() {
     { fail "the game's window not maximised within 10 s"; return 1; }
   wmctrl -i -r "$(shown_window blockwell)" -b add,above
   expect_picture - 3 replay "maximised and in play" || return 1
+  expect_fallen - 3 "$(cat "$work/row")" "maximised and in play, the piece falling" || return 1
   hold_behind "$1" || return 1
   expect_picture - 3 replay "maximised and held" || return 1
   change_size restore
@@ -371,6 +411,24 @@ set_dpi() {
   timeout 60 wineserver -w || fail "Wine's server did not end within 60 s"
 }
 
+# At the system DPI $1 the game's window opens at the factor $2; made 100x100 by another program, as
+# a window manager may, it is brought back to that size, and plays on at that factor.
+test_least_size() {
+  local game size=$((192 * $2))x$((352 * $2))
+  set_dpi "$1"
+  echo 2 >"$work/clock"
+  LD_PRELOAD="$build/tests/libfake_time.so" BLOCKWELL_TEST_TIME_FILE="$work/clock" \
+    timeout 120 wine "$work/zip/blockwell.exe" 2>"$work/game.err" &
+  game=$!
+  if expect_picture "$size" "$2" replay "at $1 DPI, the first picture"; then
+    change_size size 100x100
+    expect_fallen "$size" "$2" "$(cat "$work/row")" "at $1 DPI, asked for 100x100" && echo "ok: least size at $1 DPI"
+  fi
+  timeout 30 wineserver -k || true
+  wait "$game" || true
+  set_dpi 96
+}
+
 # The game from the zip at each system DPI: it starts, at its factor, with the checks of the X11 scales.
 test_dpis() {
   while read -r dpi screen k; do
@@ -385,6 +443,7 @@ test_imports
 test_zip
 test_sizes
 test_dpis
+test_least_size 192 2
 test_resources
 test_window_icon
 test_replay
