@@ -5,7 +5,8 @@
 // when both let go. The pads are read once a frame, and only while one in the standard mapping is
 // connected and the page shows. A browser looks for pads every few milliseconds while the page
 // listens for them: a player of the keyboard or the touch buttons, with no pad, stops that for the
-// game, and the next game, a new page, listens again.
+// rest of the game. The game-over screen listens again, and takes up the pads connected meanwhile,
+// unheard, so that Start or A on one plays again.
 (function () {
   if (!navigator.getGamepads)
     return;
@@ -26,6 +27,7 @@
   var sending = false;
   var polling = false;
   var playing = false;
+  var listening = false;
 
   function send_key(type, code) {
     sending = true;
@@ -95,14 +97,18 @@
   }
 
   // A pad that the page cannot play is left alone, unread.
-  function connected(e) {
-    if (!playable(e.gamepad))
+  function take_up(pad) {
+    if (!playable(pad))
       return;
-    pads.add(e.gamepad.index);
+    pads.add(pad.index);
     if (!polling) {
       polling = true;
       requestAnimationFrame(poll);
     }
+  }
+
+  function connected(e) {
+    take_up(e.gamepad);
   }
 
   // An unplugged pad lets go of what it held at once.
@@ -137,14 +143,25 @@
 
   // The browser looks for pads only while the page listens for them coming and going, or reads them.
   function listen(on) {
+    if (on === listening)
+      return;
+    listening = on;
     var change = on ? window.addEventListener : window.removeEventListener;
     change.call(window, "gamepadconnected", connected);
     change.call(window, "gamepaddisconnected", disconnected);
   }
 
+  // After a game, the pads plugged in while the page did not listen are heard of no more: they are
+  // looked for once.
+  function ended() {
+    playing = false;
+    listen(true);
+    Array.from(navigator.getGamepads()).forEach(take_up);
+  }
+
   listen(true);
   document.addEventListener("blockwell-start", function () { playing = true; });
-  document.addEventListener("blockwell-end", function () { playing = false; });
+  document.addEventListener("blockwell-end", ended);
   window.addEventListener("keydown", other, true);
   window.addEventListener("keyup", other, true);
   window.addEventListener("blur", forget);

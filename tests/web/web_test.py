@@ -782,7 +782,7 @@ def expect_deaf(b, what):
 
 # A player of the keyboard with no pad connected stops the page listening for pads, which keeps the
 # browser looking for them; Play again listens anew, and a pad plugged in then plays. With a pad
-# connected, the keys leave it heard.
+# connected, the keys leave the page listening: a second pad plugged in after a key plays too.
 def case_pad_keyboard(b, base, replay, work):
     start_pad_game(b, base, 2, plugged=())
     if not b.execute("return testPads.listeners() > 0;"):
@@ -799,8 +799,25 @@ def case_pad_keyboard(b, base, replay, work):
     wait_for("the piece at the left wall by a pad in the new game", lambda: piece_box(b)[0] == 16, 3)
     pad(b, 0)
     hold(b, "Up", 0.1)
-    pad(b, 0, [RIGHT])
-    wait_for("the piece at the right wall by the pad after a key", lambda: piece_box(b)[2] == W - 18, 3)
+    b.execute("testPads.plug(1);")
+    pad(b, 1, [RIGHT])
+    wait_for("the piece at the right wall by a second pad plugged in after a key", lambda: piece_box(b)[2] == W - 18, 3)
+
+
+# A pad plugged in during a game of the keyboard, unheard, is taken up once the game ends: Start or A
+# on it plays again.
+def case_pad_after_keys(b, base, replay, work):
+    for again in (START, A):
+        start_pad_game(b, base, 2, plugged=())
+        hold(b, "Up", 0.1)
+        expect_deaf(b, "a key")
+        pad(b, 0)
+        hold(b, "Escape", 0.2)
+        wait_end(b, 5)
+        # Not waiting for the frames: the page reloads under them, which WebKitGTK reports as an error.
+        b.execute("testPads.set(0, [arguments[0]], []);", again)
+        wait_for("a new game by button %d of the pad plugged in during the last" % again,
+                 lambda: status(b) is None and piece_box(b), 10)
 
 
 # A finger on a touch button, with no pad connected, stops the page listening for pads as a key does.
@@ -955,7 +972,7 @@ CASES = [case_first_frame, case_walls, case_drop_locks, case_rows_removed, case_
          case_hidden_holds, case_wake_lock, case_layout, case_offline, case_touch, case_pad_finger, case_screens,
          case_two_fingers, case_installable]
 CASES += [case_pad_moves, case_pad_turns, case_pad_back_and_start, case_pad_plugged, case_pad_hidden, case_pad_unmapped,
-          case_pad_keyboard, case_no_layout_shift]
+          case_pad_keyboard, case_pad_after_keys, case_no_layout_shift]
 # Cases that need Chromium's DevTools protocol: its touch and device emulation, its installability check.
 CHROMIUM_ONLY = (case_touch, case_screens, case_two_fingers, case_installable)
 CHROMIUM_ONLY += (case_pad_finger, case_no_layout_shift)
