@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs a blockwell package with apt and plays the installed game in an X server.
 # Usage: installed_test.sh DEB BUILD-DIR, where BUILD-DIR holds the replay tool and the clock preload
-# built for the package's architecture.
+# built for the package's architecture, and the screen reader built for this machine.
 set -eu
 deb=$(realpath "$1")
 build=$2
@@ -28,7 +28,7 @@ install_package() {
 play() {
   for case in window desktop_hints drop_locks pad_moves; do
     BLOCKWELL=/usr/games/blockwell REPLAY="$build/blockwell-replay" FAKE_TIME="$build/tests/libfake_time.so" \
-      VIRTUAL_PAD="$build/tests/libvirtual_pad.so" tests/e2e/with-xvfb tests/e2e/game_test.sh "$case"
+      VIRTUAL_PAD="$build/tests/libvirtual_pad.so" PIXELS="$build/pixels" tests/e2e/with-xvfb tests/e2e/game_test.sh "$case"
   done
 }
 

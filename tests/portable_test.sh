@@ -90,11 +90,13 @@ check_refuses_native() {
   echo "$said" | grep -q ': no, ' || fail "the hardening check named no missing hardening: $said"
 }
 
-# The clock preloads, built in the Debian 11 chroot for each machine, where they fit every release.
+# The clock preloads, built in the Debian 11 chroot for each machine, where they fit every release,
+# and the cases' screen reader, which runs on this machine beside the X server.
 build_preloads() {
   "$here/in-chroot" "$build/chroot/portable-build.tar" "$out/preload" "mkdir /check/out
     gcc -shared -fPIC -O2 -o /check/out/fake_time-x86_64.so /check/source/tests/e2e/fake_time.c
-    aarch64-linux-gnu-gcc -shared -fPIC -O2 -o /check/out/fake_time-aarch64.so /check/source/tests/e2e/fake_time.c"
+    aarch64-linux-gnu-gcc -shared -fPIC -O2 -o /check/out/fake_time-aarch64.so /check/source/tests/e2e/fake_time.c
+    gcc -O2 -o /check/out/pixels /check/source/tests/e2e/pixels.c -lX11"
 }
 
 # Makes the clean chroot of release $1 in which the games are played; $2, when given, adds openbox and
@@ -124,8 +126,8 @@ play_in() {
   name=$1-$2
   tarball=$(ls "$build"/portable/blockwell-*-linux-"$2".tar.gz)
   start=$(date +%s)
-  COPY="$tarball $out/preload/out/fake_time-$2.so" "$here/in-chroot" "$build/chroot/portable-$1.tar" "$out/$name" \
-    "play-portable /check/in/${tarball##*/} /check/in/fake_time-$2.so '$3'"
+  COPY="$tarball $out/preload/out/fake_time-$2.so $out/preload/out/pixels" "$here/in-chroot" \
+    "$build/chroot/portable-$1.tar" "$out/$name" "play-portable /check/in/${tarball##*/} /check/in/fake_time-$2.so /check/in/pixels '$3'"
   cp "$out/$name/out/first-frame.png" "$out/first-frame-$name.png"
   printf 'clock 2\npiece 5 %s 0 0\nframe %s\n' "$(cat "$out/$name/out/first-frame.png.row")" "$out/native-$name.bmp" |
     "$build/blockwell-replay"
