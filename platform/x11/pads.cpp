@@ -35,9 +35,10 @@ static void start_pad_thread(void (*run)()) {
 
 // Ends the process with the status given to exit(), before the exit's older handlers and the
 // libraries' destructors, which would run under the pad thread left in the loading of SDL's libraries
-// or in SDL's start. Only the output still buffered is written first.
+// or in SDL's start. Only standard output's buffer is written first: a flush of every stream would
+// wait on one that the pad thread may be stuck reading, as SDL its file of mappings.
 static void end_without_destructors(int status, void *) {
-  std::fflush(nullptr);
+  std::fflush(stdout);
   _exit(status);
 }
 
