@@ -60,8 +60,8 @@ constexpr int MAX_FRAME_DEPTH = 8;
 
 static XErrorHandler library_error_handler;
 
-// A window that goes away while the walk below asks of it ends the walk; any other error is the
-// library's to report.
+// A window that goes away while the walk below asks of it ends the walk; any other error goes on to
+// the handler that was in place, whose report of it ends the game.
 static int end_walk_at_lost_window(Display *display, XErrorEvent *error) {
   const bool asked_of_window = error->request_code == X_QueryPointer || error->request_code == X_GetProperty;
   return error->error_code == BadWindow && asked_of_window ? 0 : library_error_handler(display, error);
