@@ -1,6 +1,7 @@
 #!/bin/bash
 # End-to-end tests of the game in a real X server: real key events, real screenshots.
-# Usage: game_test.sh CASE, with BLOCKWELL, REPLAY and FAKE_TIME naming the built files;
+# Usage: game_test.sh CASE, with BLOCKWELL, REPLAY, FAKE_TIME and PIXELS (the screen reader, built for
+# the machine that runs the X server) naming the built files;
 # BLOCKWELL_RUN, when set, is the command that starts BLOCKWELL, such as wine for the Windows game;
 # VIRTUAL_PAD, when set, names the preload of stand-in game controllers, and PAD_PATH_PREFIX, when set,
 # goes before the path of their command file, as a drive letter for a Windows stand-in;
@@ -66,22 +67,19 @@ press() {
   xdotool keyup "$1"
 }
 
-# Saves the window's picture as $1.png, cut from the screen's: ImageMagick 7's import, given a window
-# id, at times finds no such window in its walk of the window tree, and then waits for a mouse click.
-# A window enlarged by a factor k is kept whole as $1-full.png, and $1.png is then that picture
-# reduced by k with point sampling, the size that every check reads.
+# Runs the screen reader with the arguments given; a window gone fails the case, saying so.
+pixels() {
+  local status=0
+  "$PIXELS" "$@" || status=$?
+  [ "$status" != 3 ] || fail "the game's window is gone ($(game_state))"
+  return "$status"
+}
+
+# Saves the window's picture as $1.png, cut from the screen's. A window enlarged by a factor k is
+# kept whole as $1-full.png, and $1.png is then that picture reduced by k with point sampling, the
+# size that every check reads.
 shot() {
-  local geometry
-  geometry=$(window_place "$wid" | awk '{ printf "%sx%s+%s+%s", $1, $2, $3, $4 }') || true
-  [ "$geometry" != "0x0+0+0" ] || fail "the game's window is gone ($(game_state))"
-  if [ "${geometry%%x*}" = 192 ]; then
-    timeout 10 import -window root -crop "$geometry" +repage "$work/$1.png" ||
-      fail "no screenshot of the screen within 10 s"
-  else
-    timeout 10 import -window root -crop "$geometry" +repage "$work/$1-full.png" ||
-      fail "no screenshot of the screen within 10 s"
-    convert "$work/$1-full.png" -sample '192x352!' "$work/$1.png"
-  fi
+  pixels shot "$wid" "$work/$1.png" "$work/$1-full.png" || fail "no screenshot of the screen"
 }
 
 # Whether the game still runs, for a message.
@@ -89,10 +87,9 @@ game_state() {
   kill -0 "$game" 2>/dev/null && echo "the game runs" || echo "the game has ended"
 }
 
-# The distinct colours of a region WxH+X+Y of a screenshot, one per line.
+# The distinct colours of a region WxH+X+Y of a screenshot, sorted, on one line.
 colours() {
-  convert "$work/$1.png" -crop "$2" +repage -unique-colors -depth 8 txt:- |
-    awk 'NR > 1 { print $3 }' | sort -u | tr '\n' ' ' | sed 's/ $//'
+  "$PIXELS" colours "$work/$1.png" "$2"
 }
 
 expect_colours() {
@@ -101,15 +98,11 @@ expect_colours() {
   [ "$got" = "$3" ] || fail "$1 region $2: expected $3, got $got"
 }
 
-# Waits until the colours of a region of the window match a pattern, such as "$BLUE" or "*$WHITE*".
+# Waits up to 20 s until the colours of a region of the window match a pattern, such as "$BLUE" or
+# "*$WHITE*".
 wait_until() {
-  for _ in $(seq 100); do
-    shot wait
-    # shellcheck disable=SC2254 # the pattern is meant to match as a pattern
-    case "$(colours wait "$1")" in $2) return ;; esac
-    sleep 0.05
-  done
-  fail "region $1 never showed $2"
+  pixels wait "$wid" "$1" "$2" 20 "$work/wait.png" >"$work/seen" ||
+    fail "region $1 never showed $2 (last $(cat "$work/seen"))"
 }
 
 # Waits up to $1 seconds for the game to end; sets status to its exit status (a death by signal
@@ -125,9 +118,31 @@ wait_exit() {
   game=""
 }
 
+# Fails if the game's window is shown $1 polls after Escape, past the 5 s that it has to go, or
+# elsewhere than at $2, its place before.
+expect_leaving_window() {
+  local now
+  now=$(shown_place "$wid")
+  # a second look at one elsewhere: Wine moves a window just after it hides it
+  [ -z "$now" ] || [ "$now" = "$2" ] || now=$(shown_place "$wid")
+  [ -n "$now" ] || return 0
+  (($1 <= 100)) || fail "the game's window still shown 5 s after Escape"
+  [ "$now" = "$2" ] || fail "after Escape the game's window was shown at $now, not at $2"
+}
+
+# Escape ends the game: its window goes within 5 s, a sign that the game has read the key, and stays
+# where it was until then; the game ends within 10 s. Under Wine in an X server with no window
+# manager, each window that Wine hides waits 2 s for a window manager's answer that never comes.
 quit_with_escape() {
+  local place i
+  place=$(window_place "$wid")
   press Escape 0.2
-  wait_exit 5
+  for i in $(seq 200); do
+    kill -0 "$game" 2>/dev/null || break
+    expect_leaving_window "$i" "$place"
+    sleep 0.05
+  done
+  wait_exit 1 Escape
   [ "$status" = 0 ] || fail "Escape ended the game with status $status"
   [ ! -s "$work/out" ] || fail "the game printed: $(cat "$work/out")"
 }
@@ -183,20 +198,16 @@ case_first_frame() {
 
 # The white cells of a screenshot, the falling piece's, as column,row pairs in reading order.
 piece_cells() {
-  convert "$work/$1.png" -sample '12x22!' -depth 8 txt:- |
-    awk -F'[,: ]+' 'NR > 1 && /#FFFFFF/ { printf "%s%d,%d", n++ ? " " : "", $1, $2 }'
+  "$PIXELS" cells "$work/$1.png" "$WHITE"
 }
 
-# Waits until the piece's cells, as piece_cells gives them, match the awk condition $1 over the
-# columns c[1..4] and rows r[1..4]; $2 says what was awaited.
+# Waits up to 20 s until the piece's cells, as piece_cells gives them, match the awk condition $1
+# over the columns c[1..4] and rows r[1..4]; $2 says what was awaited.
 wait_piece() {
-  for _ in $(seq 100); do
-    shot piece
-    cells=$(piece_cells piece)
-    echo "$cells" | awk -v RS=' ' -F, '{ c[NR] = $1; r[NR] = $2 } END { exit !(NR == 4 && ('"$1"')) }' && return
-    sleep 0.05
-  done
-  fail "the piece never $2 (last seen at $cells)"
+  local status=0
+  pixels piece "$wid" "$1" 20 "$work/piece.png" >"$work/cells" || status=$?
+  cells=$(cat "$work/cells")
+  [ "$status" = 0 ] || fail "the piece never $2 (last seen at $cells)"
 }
 
 # Clock 3 gives lying I pieces. Held Down drops the first into the bottom row long before gravity
@@ -214,6 +225,41 @@ case_moves() {
   wait_piece 'c[1] == c[4] && r[4] == r[1] + 3' "stood up"
   xdotool keyup Up
   quit_with_escape
+}
+
+# The screen reader reads what ImageMagick reads: the window's picture as import takes it, reduced
+# as -sample reduces it, and the colours and the piece's cells in it, at the factor 1 in openbox's
+# frame, away from the screen's corner, and at the factor 2.
+case_screen_reader() {
+  start_openbox
+  round_screen_reader
+  XVFB_SCREEN=1280x1200x24 XFT_DPI=192 "$here/with-xvfb" "$0" round_screen_reader ||
+    fail "the screen reader at factor 2"
+  kill "$wm"
+}
+
+# One factor: the game stopped in play, so that both read the same picture.
+round_screen_reader() {
+  local w h x y want
+  [ -z "${XFT_DPI:-}" ] || echo "Xft.dpi: $XFT_DPI" | xrdb -merge
+  start_game 3
+  kill -s STOP "$game"
+  shot reader
+  read -r w h x y < <(window_place "$wid")
+  timeout 10 import -window root -crop "${w}x$h+$x+$y" +repage "$work/imported.png"
+  convert "$work/imported.png" -sample '192x352!' "$work/sampled.png"
+  kill -s CONT "$game"
+  quit_with_escape
+  differing=$("$here/differing-pixels" "$work/sampled.png" "$work/reader.png")
+  [ "$differing" = 0 ] || fail "a ${w}x$h window: $differing pixels differ from ImageMagick's picture"
+  for region in 192x352+0+0 160x320+16+16 64x16+80+32 15x15+80+16 300x400+100+100; do
+    want=$(convert "$work/sampled.png" -crop "$region" +repage -unique-colors -depth 8 txt:- |
+      awk 'NR > 1 { print $3 }' | LC_ALL=C sort -u | paste -sd ' ')
+    [ "$(colours reader "$region")" = "$want" ] || fail "region $region: $(colours reader "$region"), not $want"
+  done
+  want=$(convert "$work/sampled.png" -sample '12x22!' -depth 8 txt:- |
+    awk -F'[,: ]+' 'NR > 1 && /#FFFFFF/ { printf "%s%d,%d", n++ ? " " : "", $1, $2 }')
+  [ "$(piece_cells reader)" = "$want" ] || fail "the piece at $(piece_cells reader), not $want"
 }
 
 # The replay tool's picture of the same state is the window's, pixel for pixel.
@@ -435,9 +481,11 @@ case_display_killed() {
 round_kill_display() {
   ulimit -c 0
   play_a_moment
+  segments=$(attached_segments)
   kill -s "$(random_of KILL TERM)" "$XVFB_PID"
   wait_exit 1
   expect_lost_display_end "the X server killed"
+  expect_segments_gone "the X server killed"
 }
 
 # A logout under a window manager: the X server, the window manager and the game each sent SIGTERM,
@@ -621,6 +669,121 @@ case_hold_pointer_root() {
   kill "$wm"
 }
 
+# Held, the pads rest too: a pad plugged in, in each way the game is sent away, the pad thread comes to
+# rest, and once back the pad takes the piece to a wall. A minimised window is told of the pointer's
+# focus while another has the keys, which is no return.
+case_hold_pads() {
+  use_pads
+  start_desktop
+  start_game 2
+  pad plug 0
+  pad_to_wall 0 left "$(wall_of left)" "the pad's left before the hold"
+  while read -r way side; do
+    send_away "$way"
+    wait_pads_rest "$way"
+    bring_back "$way"
+    pad_to_wall 0 "$side" "$(wall_of "$side")" "the pad's $side, back from the hold by $way"
+  done <<<"other_window right
+minimised left
+other_desktop right"
+  quit_with_escape
+  kill "$wm"
+}
+
+# The condition on the piece's columns of the wall on side $1, left or right.
+wall_of() {
+  case "$1" in
+    left) echo 'c[1] == 1' ;;
+    right) echo 'c[4] == 10' ;;
+  esac
+}
+
+# Waits until the pad thread rests: a second in which it woke fewer than 20 times, where in play it
+# reads the pads 250 times a second. Its wakes are the kernel's count of its sleeps, read from its
+# task's status, the thread found by its name; its processor time is too coarse to tell the two apart.
+wait_pads_rest() {
+  wait_second_below pad_thread_sleeps 20 "held by $1: the pad thread never rested for a second"
+}
+
+# How many times the pad thread has slept of its own accord so far.
+pad_thread_sleeps() {
+  local task
+  for task in /proc/"$game"/task/*; do
+    if [ "$(cat "$task/comm" 2>/dev/null)" = pads ]; then
+      awk '/^voluntary_ctxt_switches:/ { print $2 }' "$task/status"
+      return
+    fi
+  done
+  fail "the game has no thread named pads ($(game_state))"
+}
+
+# Windows that go away while the game walks down the window tree to find the one under the pointer,
+# as the focus is left to the pointer under twm. The stand-in LOST_WINDOW makes the walk ask of a
+# window just destroyed, which the server answers with BadWindow: the walk ends there, and the game
+# stays held, silent, without ending; the next return, with no window lost, lets it play. Any other
+# error of the walk's is Xlib's to report: asked for an atom that no one made, Xlib says so.
+case_hold_lost_window() {
+  pad_env=("BLOCKWELL_TEST_LOST_WINDOW=$work/lost") pad_preload=" $LOST_WINDOW"
+  start_other_window
+  start_twm
+  start_game 2
+  side=Left
+  hold_by focus_elsewhere
+  echo window >"$work/lost"
+  bring_back focus_elsewhere
+  wait_still_picture "a window lost as the focus came back"
+  kill -0 "$game" 2>/dev/null || fail "a window lost in the walk ended the game: $(cat "$work/out")"
+  [ ! -s "$work/out" ] || fail "a window lost in the walk made the game print: $(cat "$work/out")"
+  rm "$work/lost"
+  hold_by focus_elsewhere
+  resume_from focus_elsewhere
+  expect_play_goes_on "a window lost in the walk before"
+  hold_by focus_elsewhere
+  echo atom >"$work/lost"
+  segments=$(attached_segments)
+  bring_back focus_elsewhere
+  wait_exit 5 "an atom that no one made asked for in the held game's walk"
+  expect_x_error_end BadAtom "an atom that no one made asked for in the held game's walk"
+  rm "$work/lost"
+  start_game 2
+  echo atom >"$work/lost"
+  segments=$(attached_segments)
+  xdotool windowfocus 1
+  wait_exit 5 "an atom that no one made asked for in the walk in play"
+  expect_x_error_end BadAtom "an atom that no one made asked for in the walk in play"
+  kill "$wm"
+}
+
+# The game ended by an X error: with 1, having printed Xlib's report of one error, a $1, and nothing
+# else, and its shared memory gone; $2 says what the error came of.
+expect_x_error_end() {
+  [ "$status" = 1 ] || fail "$2: the game ended with status $status: $(cat "$work/out")"
+  head -n 1 "$work/out" | grep -q "^X Error of failed request:  $1 " ||
+    fail "$2: the game printed: $(cat "$work/out")"
+  [ "$(grep -c -v '^  ' "$work/out")" = 1 ] || fail "$2: the game printed more: $(cat "$work/out")"
+  expect_segments_gone "$2"
+}
+
+# The ids of the shared memory segments that the running game made and has attached.
+attached_segments() {
+  join <(ipcs -m -p | awk -v pid="$game" '$3 == pid { print $1 }' | sort) \
+    <(ipcs -m | awk '$6 ~ /^[1-9]/ { print $2 }' | sort)
+}
+
+# Waits up to 5 s for the segments $segments, taken while the game ran, to be gone with its end, as
+# the X server lets its own go a moment after; $1 says how the game ended. A server without shared
+# memory leaves none to check.
+expect_segments_gone() {
+  local left
+  [ -n "$segments" ] || return 0
+  for _ in $(seq 100); do
+    left=$(ipcs -m | awk -v ids=" $segments " 'index(ids, " " $2 " ") { printf " %s", $2 }')
+    [ -n "$left" ] || return 0
+    sleep 0.05
+  done
+  fail "$1: the game's shared memory,$left, outlived it"
+}
+
 # Starts twm, its pid in wm, told to place new windows itself and to leave the focus to the pointer as
 # each window is entered; waits until it has framed the other window, as it frames the windows
 # already shown once it handles new ones.
@@ -663,9 +826,11 @@ case_hold_logout() {
 round_held_display_killed() {
   ulimit -c 0
   start_held_game
+  segments=$(attached_segments)
   kill -s "$(random_of KILL TERM)" "$XVFB_PID"
   wait_exit 1 "the X server killed under the held game"
   expect_lost_display_end "the X server killed while the game was held"
+  expect_segments_gone "the X server killed while the game was held"
 }
 
 round_held_logout() {
@@ -722,27 +887,26 @@ wait_held() {
 # Waits until the window's picture stays the same for 1.5 s, then keeps it as held.png; $1 names the
 # way the game was sent away.
 wait_still_picture() {
-  shot held
-  for _ in $(seq 8); do
-    sleep 1.5
-    shot still
-    [ "$("$here/differing-pixels" "$work/held.png" "$work/still.png")" = 0 ] && return
-    mv "$work/still.png" "$work/held.png"
-  done
-  fail "held by $1: the picture never stayed the same for 1.5 s"
+  pixels still "$wid" 1.5 8 "$work/held.png" || fail "held by $1: the picture never stayed the same for 1.5 s"
 }
 
 # Waits until the game rests: a second in which it took under 5% of a core. In play its loop never
 # sleeps and takes all the processor that it is given. Read from the native game's process.
 wait_rest() {
+  wait_second_below processor_ticks $(($(getconf CLK_TCK) / 20)) "held by $1: the game never rested for a second"
+}
+
+# Waits up to ten seconds for a second in which the count that the command $1 reads grows by less
+# than $2; $3 says what failed.
+wait_second_below() {
   local was now
   for _ in $(seq 10); do
-    was=$(processor_ticks)
+    was=$($1)
     sleep 1
-    now=$(processor_ticks)
-    [ $((now - was)) -lt $(($(getconf CLK_TCK) / 20)) ] && return
+    now=$($1)
+    [ $((now - was)) -lt "$2" ] && return
   done
-  fail "held by $1: the game never rested for a second"
+  fail "$3 (it grew by $((now - was)) in the last second)"
 }
 
 # The game's processor time so far, in clock ticks.
@@ -834,11 +998,17 @@ resume_from() {
   bring_back "$1"
   wait_piece 'r[1] > 0' "was shown again after $1"
   after=$cells
-  echo "$before|$after" | awk -F'|' -v slack=$((slack + $(rows_since "$back_at"))) '{
+  expect_fall_within $((slack + $(rows_since "$back_at"))) "held by $1"
+}
+
+# The piece seen at $after is the one seen at $before, in the same columns, at most $1 rows lower and
+# never higher; $2 says when, for a failure.
+expect_fall_within() {
+  echo "$before|$after" | awk -F'|' -v slack="$1" '{
     n = split($1, b, /[ ,]/); m = split($2, a, /[ ,]/)
     if (n != 8 || m != 8) exit 1
     for (i = 1; i <= n; i += 2) if (a[i] != b[i] || a[i + 1] - b[i + 1] > slack || a[i + 1] < b[i + 1]) exit 1
-  }' || fail "held by $1, the piece moved from $before to $after"
+  }' || fail "$2, the piece moved from $before to $after"
 }
 
 # Play goes on: the held key $side takes the piece to its wall, and the next round uses the other.
@@ -877,7 +1047,7 @@ use_pads() {
 }
 
 # One command to the stand-in pads: plug P, plug-joystick P, unplug P, press P BUTTON, release P BUTTON,
-# stick P X Y, stall.
+# stick P X Y, stall, fail-open.
 pad() {
   echo "$*" >>"$work/pad"
 }
@@ -955,37 +1125,28 @@ on_full_hd() {
 # window lies over the black; then $1.png is the picture reduced to 192 x 352 and fitted says how.
 # False, with why in misfit, otherwise.
 fitted_picture() {
-  local w h x y m left top
-  read -r w h x y < <(window_place "$wid")
-  [ "${w:-0}" -gt 0 ] || fail "the game's window is gone ($(game_state))"
-  m=$((w / 192 < h / 352 ? w / 192 : h / 352))
-  m=$((m < 1 ? 1 : m))
-  left=$(((w - 192 * m) / 2)) top=$(((h - 352 * m) / 2))
-  timeout 10 import -window root -crop "${w}x$h+$x+$y" +repage "$work/$1-full.png" ||
-    fail "no screenshot of the screen within 10 s"
-  convert "$work/$1-full.png" -crop "$((192 * m))x$((352 * m))+$left+$top" +repage "$work/$1-picture.png"
-  convert "$work/$1-picture.png" -sample '192x352!' "$work/$1.png"
-  convert "$work/$1.png" -sample "$((192 * m))x$((352 * m))!" "$work/$1-blocks.png"
+  local w h m left top differing well wall around
+  pixels fitted "$wid" "$work/$1.png" ${E2E_KEEP:+"$work/$1-full.png"} >"$work/fitted" ||
+    fail "no screenshot of the screen"
+  { read -r w h m left top differing && read -r well && read -r wall && read -r around; } <"$work/fitted"
   fitted="a ${w}x$h window at factor $m, the picture at +$left+$top"
-  misfit="$fitted: $("$here/differing-pixels" "$work/$1-picture.png" "$work/$1-blocks.png") pixels"
-  misfit="$misfit differ from their $m x $m block"
-  [ "$(colours "$1" 12x12+162+18)" = "$BLACK" ] || misfit="$fitted: no black well inside"
-  [ "$(colours "$1" 192x1+0+0)" = "$RED" ] || misfit="$fitted: no red wall on top"
-  convert "$work/$1-full.png" -fill black -draw \
-    "rectangle $left,$top,$((left + 192 * m - 1)),$((top + 352 * m - 1))" "$work/$1-around.png"
-  [ "${2:-}" = covered ] || [ "$(colours "$1-around" "${w}x$h+0+0")" = "$BLACK" ] ||
-    misfit="$fitted: not black around the picture"
+  misfit="$fitted: $differing pixels differ from their $m x $m block"
+  [ "$well" = "$BLACK" ] || misfit="$fitted: no black well inside"
+  [ "$wall" = "$RED" ] || misfit="$fitted: no red wall on top"
+  [ "${2:-}" = covered ] || [ "$around" = "$BLACK" ] || misfit="$fitted: not black around the picture"
   [[ "$misfit" == *": 0 pixels differ"* ]]
 }
 
 # Screenshot $1, 192 x 352, is the replay tool's frame of the state that it shows: clock 2's O pieces,
 # the falling one white at the first white cell, the locked cells blue.
 expect_shown_state() {
-  convert "$work/$1.png" -sample '12x22!' -depth 8 txt:- | awk -F'[,: ]+' '
-    NR > 1 && /#0000AA/ { printf "cell %d %d 1\n", $1, $2 }
-    NR > 1 && /#FFFFFF/ && !piece { piece = sprintf("piece %d %d 0 0", $1, $2) }
-    END { print "clock 2"; print piece }' >"$work/state"
-  echo "frame $work/replay.bmp" >>"$work/state"
+  local piece
+  piece=$(piece_cells "$1")
+  piece=${piece%% *}
+  { "$PIXELS" cells "$work/$1.png" "$BLUE" | tr ' ' '\n' | awk -F, 'NF { printf "cell %d %d 1\n", $1, $2 }'
+    echo "clock 2"
+    echo "${piece:+piece ${piece%,*} ${piece#*,} 0 0}"
+    echo "frame $work/replay.bmp"; } >"$work/state"
   "$REPLAY" <"$work/state" || fail "$1: the replay tool refused the state shown: $(cat "$work/state")"
   differing=$("$here/differing-pixels" "$work/$1.png" "$work/replay.bmp")
   [ "$differing" = 0 ] || fail "$1: $differing pixels differ from the replay tool's frame of the state shown"
@@ -1017,6 +1178,11 @@ wait_size() {
   fail "the window is $size, not $1"
 }
 
+# Sizes the game's window to WxH ($1) and waits until the X server has made it so.
+size_to() {
+  timeout 10 xdotool windowsize --sync "$wid" "${1%x*}" "${1#*x}" || fail "no $1 window within 10 s"
+}
+
 # The window manager's state $2 (fullscreen, or maximized_vert,maximized_horz) taken on or off ($1).
 window_state() {
   timeout 10 wmctrl -i -r "$wid" -b "$1,$2" || fail "wmctrl could not $1 $2"
@@ -1040,9 +1206,11 @@ case_resize_larger() {
   on_full_hd round_resize_larger
 }
 
-# Larger sizes, each shown at the factor that fits it, and the keys move the piece at the last.
+# Larger sizes, each shown at the factor that fits it, a taller window alone centring the picture
+# again; then at factor 3 the keys move the piece.
 # size         factor
 SIZES="500x800     2
+500x900     2
 575x1057    2
 576x1056    3
 1000x400    1"
@@ -1050,9 +1218,11 @@ SIZES="500x800     2
 round_resize_larger() {
   start_sizable
   while read -r size m; do
-    timeout 10 xdotool windowsize --sync "$wid" "${size%x*}" "${size#*x}" || fail "no $size window within 10 s"
+    size_to "$size"
     expect_fitted larger "$m"
   done <<<"$SIZES"
+  size_to 576x1056
+  expect_fitted larger 3
   xdotool keydown Left
   for _ in $(seq 100); do
     fitted_picture moved && [ "$(piece_cells moved | cut -d, -f1)" = 1 ] && break
@@ -1140,8 +1310,8 @@ case_resize_hold() {
   on_full_hd round_resize_hold
 }
 
-# Full screen and sent to the background, the game holds, its picture unchanged; back, it plays on:
-# its piece falls, or locks and the next one comes.
+# Full screen and sent to the background, the game holds, its picture unchanged; back, it plays on
+# at factor 3, its piece falling from where the hold left it, no further than the time back allows.
 round_resize_hold() {
   start_desktop
   start_game 2
@@ -1154,6 +1324,7 @@ round_resize_hold() {
   fitted_picture still covered || fail "held: $misfit"
   differing=$("$here/differing-pixels" "$work/held.png" "$work/still.png")
   [ "$differing" = 0 ] || fail "held full screen: $differing pixels changed in 1.5 s"
+  back_at=$(date +%s%N)
   timeout 10 xdotool windowactivate --sync "$wid" || fail "the game's window not back within 10 s"
   for _ in $(seq 50); do
     fitted_picture back && [ "$("$here/differing-pixels" "$work/still.png" "$work/back.png")" != 0 ] && break
@@ -1161,6 +1332,9 @@ round_resize_hold() {
   done
   [ "$("$here/differing-pixels" "$work/still.png" "$work/back.png")" != 0 ] ||
     fail "back from the hold, the picture did not change: $misfit"
+  expect_fitted back 3
+  before=$(piece_cells still) after=$(piece_cells back)
+  expect_fall_within "$(rows_since "$back_at")" "back from the hold full screen"
   quit_with_escape
   kill "$wm"
 }
@@ -1190,20 +1364,98 @@ round_resize_flurry() {
   kill "$wm"
 }
 
-# Sizes that no window manager would give, set with none: each the game takes without an X error,
-# and it plays on; back at its start size it shows the start's picture.
-# size             what
-BAD_SIZES="1x1              the least window
-1x352            one pixel wide
-192x1            one pixel high
-32767x32767      the largest window
-0x100            no width, which the server refuses"
+# The picture only moved, at the same factor, is not sent again, as X keeps a window's contents as it
+# moves. Held, so that it draws nothing, the game's window grows in steps of 2 pixels, each moving
+# the picture by one, sixteen times; all that the game wrote meanwhile is less than one picture.
+case_resize_move() {
+  on_full_hd round_resize_move
+}
+
+round_resize_move() {
+  start_other_window
+  start_game 2
+  size_to 384x704
+  expect_fitted moving 2
+  send_away focus_elsewhere
+  wait_still_picture focus_elsewhere
+  written=$(bytes_written)
+  for step in $(seq 8); do
+    size_to "$((384 + 2 * step))x704"
+    wait_picture_at "384x704+$step+0"
+  done
+  for step in $(seq 8); do
+    size_to "400x$((704 + 2 * step))"
+    wait_picture_at "384x704+8+$step"
+  done
+  sent=$(($(bytes_written) - written))
+  echo "sixteen moves of the picture wrote $sent bytes"
+  [ "$sent" -lt $((384 * 704 * 4)) ] || fail "sixteen moves of the picture wrote $sent bytes, more than one picture"
+  expect_fitted moved 2
+  timeout 10 xdotool windowfocus --sync "$wid" || fail "the game's window never took the focus back"
+  quit_with_escape
+}
+
+# Full screen on a 4K screen with no memory for the picture at factor 6: the game's data is held a
+# few megabytes above what it uses, below the 9.7 MB that the picture needs. The picture
+# stays at the start's factor, centred, and play goes on; given the memory, full screen shows 6.
+case_resize_no_memory() {
+  XVFB_SCREEN=3840x2160x24 "$here/with-xvfb" "$0" round_resize_no_memory || fail "the round failed"
+}
+
+round_resize_no_memory() {
+  start_sizable
+  used=$(awk '$1 == "VmData:" { print $2 * 1024 }' "/proc/$game/status")
+  prlimit --pid "$game" --data=$((used + 4 * 1024 * 1024)): || fail "the game's data could not be limited"
+  window_state add fullscreen
+  wait_size 3840x2160
+  wait_picture_at 192x352+1824+904
+  game_window=$wid wid=$(xwininfo -children -id "$wid" | awk '$1 ~ /^0x/ { print $1; exit }')
+  shot unenlarged
+  expect_shown_state unenlarged
+  xdotool keydown Left
+  wait_piece 'c[1] == 1' "reached the left wall at the start's factor, full screen"
+  xdotool keyup Left
+  wid=$game_window
+  prlimit --pid "$game" --data=unlimited: || fail "the game's data could not be let go"
+  window_state remove fullscreen
+  wait_size 192x352
+  window_state add fullscreen
+  expect_fitted enlarged 6
+  quit_with_escape
+  kill "$wm"
+}
+
+# The bytes that the game has written so far, to the X server and all else.
+bytes_written() {
+  awk '$1 == "wchar:" { print $2 }' "/proc/$game/io" || fail "the game's process is gone ($(game_state))"
+}
+
+# Waits up to 10 s for the game's drawing window to take the place WxH+X+Y ($1) in its window.
+wait_picture_at() {
+  local place
+  for _ in $(seq 100); do
+    place=$(xwininfo -children -id "$wid" | awk '$1 ~ /^0x/ { print $(NF - 1); exit }')
+    [ "$place" = "$1" ] && return
+    sleep 0.1
+  done
+  fail "the picture is at ${place:-no place}, not $1"
+}
+
+# Sizes that no window manager would give, set with none, each read back as the X server gives it:
+# the game takes each without an X error; back at its start size it shows the start's picture, and
+# plays on: its piece falls, and Left takes it to the wall.
+# size          read back      what
+BAD_SIZES="1x1           1x1            the least window
+1x352         1x352          one pixel wide
+192x1         192x1          one pixel high
+32767x32767   32767x32767    the largest window
+0x100         32767x100      no width, which xdotool keeps as it was"
 
 case_resize_bad_sizes() {
   start_game 2
-  while read -r size what; do
+  while read -r size given what; do
     xdotool windowsize "$wid" "${size%x*}" "${size#*x}" 2>/dev/null || echo "the server refused $size"
-    sleep 0.2
+    wait_size "$given"
     kill -0 "$game" 2>/dev/null || fail "the game ended at $size, $what: $(cat "$work/out")"
   done <<<"$BAD_SIZES"
   for _ in $(seq 100); do
@@ -1212,6 +1464,20 @@ case_resize_bad_sizes() {
   done
   xdotool windowsize "$wid" 192 352
   expect_start_picture back
+  row=$(piece_cells back | cut -d' ' -f1 | cut -d, -f2)
+  xdotool keydown Left
+  wait_piece "c[1] == 1 && r[1] > $row" "fell and reached the left wall after the sizes"
+  xdotool keyup Left
+  quit_with_escape
+}
+
+# A pad whose first open fails, as one may while it wakes up, is tried again and plays.
+case_pad_open_fails() {
+  use_pads
+  start_game 3
+  pad fail-open
+  pad plug 0
+  pad_to_wall 0 left 'c[1] == 1' "a pad whose first open failed"
   quit_with_escape
 }
 
@@ -1219,16 +1485,20 @@ case_resize_bad_sizes() {
 # start is stalled by a pipe in place of SDL's file of mappings that nothing writes to yet, or under
 # Wine by the XInput stand-in's first answer held back; a scan by the stand-in holding SDL's joystick
 # lock, or its next answer held back. The stand-ins stall while the file pad.stalled, theirs, is there.
+# Escape_stalled is Escape while SDL is still stalled, Escape once the stall has ended.
 PAD_STALLS="start Escape
+start Escape_stalled
 start TERM
 start display
 scan Escape
+scan Escape_stalled
 scan INT
 scan display"
 # SDL stalled, for far longer than a frame: the piece falls and the keys move it meanwhile, and
-# Escape, a stop signal or the display's end ends the game as in play, at once. After the Escape
-# rounds' stall the pads work. Under Wine, which has no stop signals and a display of its own, the
-# Escape rounds alone. Each round in an X server of its own.
+# Escape, a stop signal or the display's end ends the game as in play, at once; Escape with status 0,
+# without the libraries' destructors run under the pad thread left in SDL's start, which the stand-in
+# on Linux refuses. After the Escape rounds' stall the pads work. Under Wine, which has no stop signals
+# and a display of its own, the Escape rounds alone. Each round in an X server of its own.
 case_pad_stall() {
   while read -r stall end; do
     [ -z "${BLOCKWELL_RUN:-}" ] || [ "$end" = Escape ] || continue
@@ -1251,7 +1521,7 @@ round_pad_stall() {
   xdotool keydown Left
   wait_piece 'c[1] == 1' "reached the left wall while SDL's $STALL was stalled"
   xdotool keyup Left
-  [ -e "$work/pad.stalled" ] || [ -p "$work/mappings" ] || fail "the stall ended before the checks"
+  [ -e "$work/pad.stalled" ] || [ -e "$work/pad.starting" ] || fail "the stall ended before the checks"
   end_stalled_game "$END"
 }
 
@@ -1266,20 +1536,23 @@ stall_start() {
   fi
 }
 
-# Waits for the stand-in's stall to begin, where it is the stand-in's.
+# Waits for the stall to begin: the stand-in's, or SDL's start waiting on the pipe, which the stand-in
+# on Linux marks with pad.starting while SDL_Init runs.
 wait_stalled() {
-  [ "$STALL" = scan ] || [ -n "${PAD_PATH_PREFIX:-}" ] || return 0
   for _ in $(seq 200); do
-    [ -e "$work/pad.stalled" ] && return
+    if [ -e "$work/pad.stalled" ] || [ -e "$work/pad.starting" ]; then
+      return
+    fi
     sleep 0.05
   done
-  fail "the stand-in did not stall SDL within 10 s"
+  fail "SDL was not stalled within 10 s"
 }
 
-# Ends the stalled game by $1: Escape, after which the stall is let end and the pads must work; a
-# stop signal; or the X server's end.
+# Ends the stalled game by $1: Escape, after which the stall is let end and the pads must work;
+# Escape while stalled; a stop signal; or the X server's end.
 end_stalled_game() {
   case "$1" in
+    Escape_stalled) quit_with_escape ;;
     Escape)
       end_stall
       pad plug 1
@@ -1310,7 +1583,8 @@ end_stall() {
 
 # A key pressed in the same batch of input as the focus's loss is let go with the others. The game is
 # stopped while Left goes down and the focus goes to another window, so that it reads both at once;
-# Left is let go over the other window. Back in front, the piece must not head for the left wall.
+# Left is let go over the other window. Back in front, once play goes on, the piece must not head
+# for the left wall.
 case_focus_batch() {
   start_desktop
   start_game 3
@@ -1325,6 +1599,8 @@ case_focus_batch() {
     xdotool keyup Left
     timeout 10 xdotool windowactivate --sync "$wid" || fail "the game's window not back within 10 s"
     wait_piece 'r[1] > 0' "was shown again"
+    row=${cells#*,} row=${row%% *}
+    wait_piece "r[1] != $row" "fell once back in front"
     sleep 1
     expect_piece "c[1] == ${before%%,*}" "was moved by Left, pressed as the focus went and let go elsewhere"
   done
