@@ -4,10 +4,8 @@
 // game's thread stops at its next copy to the window until the focus is back; the clock advances it
 // missed are then dropped by the main loop as any others are.
 //
-// The library's input thread looks for events every millisecond and its timer thread wakes as
-// often as the game's fastest timer, so a held game rests only if both are quietened: the input
-// thread is parked and the game's thread waits on the X connection itself, and the timers are slowed
-// until play goes on. The retrace clock keeps advancing meanwhile.
+// While held, the library's input thread is parked and the game's thread waits on the X connection
+// itself, reading the events as they come.
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 #include <allegro/platform/aintunix.h>
@@ -18,14 +16,9 @@
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
-#include <pthread.h>
 
-#include "shell/signals.h"
-#include "stop_set.h"
+#include "desktop/hold_wait.h"
 #include "windowed_driver.h"
-
-// The period that every timer of the game's is slowed to while it is held.
-constexpr long HELD_TIMER_SPEED = SECS_TO_TIMER(1);
 
 // The screen's line selector; the bitmap keeps it untyped, as assembler builds call it otherwise.
 using WriteLine = uintptr_t (*)(BITMAP *bmp, int line);
@@ -33,7 +26,6 @@ using WriteLine = uintptr_t (*)(BITMAP *bmp, int line);
 static BITMAP *(*library_open_window)(int w, int h, int v_w, int v_h, int color_depth);
 static WriteLine library_write_line;
 static std::atomic<bool> held{false};
-static long timer_speeds[MAX_TIMERS];
 static void (*told_of_hold)(bool held);
 
 // Names the one told of every decision of the hold, on whichever thread reads the input.
@@ -125,23 +117,6 @@ static void release_game() {
   set_held(!window_has_focus());
 }
 
-// Slows every timer faster than the held pace, remembering the speed of each one slowed.
-static void slow_timers() {
-  for (int i = 0; i < MAX_TIMERS; i++) {
-    const long speed = _timer_queue[i].proc ? _timer_queue[i].speed : 0;
-    timer_speeds[i] = speed > 0 && speed < HELD_TIMER_SPEED ? speed : 0;
-    if (timer_speeds[i])
-      install_int_ex(_timer_queue[i].proc, HELD_TIMER_SPEED);
-  }
-}
-
-// Gives the slowed timers their own pace again.
-static void restore_timers() {
-  for (int i = 0; i < MAX_TIMERS; i++)
-    if (timer_speeds[i] && _timer_queue[i].proc)
-      install_int_ex(_timer_queue[i].proc, timer_speeds[i]);
-}
-
 // True when events wait to be read. Events that came in with a reply that Xlib awaited, such as the
 // focus's, were read from the connection then and are queued inside Xlib, where no poll of the
 // connection sees them; the flush also sends what was drawn meanwhile before the game sleeps.
@@ -164,23 +139,9 @@ static void wait_for_x(const sigset_t *awake) {
 }
 
 // Reads the input on the game's thread, asleep between events, until the focus is back or a stop
-// signal has come. A lost connection ends the game inside the library's read, as in play. The stop
-// signals are held back but while it sleeps, as the library's input thread holds them back: one that
-// broke into Xlib's read at a logout would be reported as the connection's fault.
+// signal has come.
 static void wait_for_focus() {
-  const sigset_t stops = stop_set();
-  sigset_t awake;
-  pthread_sigmask(SIG_BLOCK, &stops, &awake);
-  _unix_bg_man->disable_interrupts();
-  slow_timers();
-  while (held.load() && !stop_signal()) {
-    _xwin_handle_input();
-    if (held.load())
-      wait_for_x(&awake);
-  }
-  restore_timers();
-  _unix_bg_man->enable_interrupts();
-  pthread_sigmask(SIG_SETMASK, &awake, nullptr);
+  wait_while_held(held, _xwin_handle_input, wait_for_x);
 }
 
 // Every copy to the window selects its lines through here, before any pixel reaches the window.

@@ -16,15 +16,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 
 // Xlib's hooks on its reading of events; it defines min and max as macros, which std:: names need.
 #include <X11/Xlibint.h>
 #undef min
 #undef max
 
+#include "desktop/picture.h"
 #include "rules/board.h"
 #include "windowed_driver.h"
 
@@ -36,78 +34,28 @@ static int start_factor = 1, shown_factor = 1;
 // fit on a new screen moves the drawing window wherever the last one left it.
 constexpr int NOWHERE = INT_MIN;
 static int shown_x, shown_y;
-// The library's image as last sent, row by row, the bytes of a row of it, and the library's image
-// that these were made for.
-static unsigned char *last_sent;
-static int row_bytes;
+// The library's image that the picture was made for.
 static XImage *fitted_image;
-// The picture at the shown factor, made once for each factor.
+// The picture at the shown factor, made once for each factor, and the image that shows it to Xlib.
+static Enlargement enlargement;
 static XImage *enlarged;
-// For each of its columns, the screen's column that it shows.
-static int *screen_column;
-
-// Whole division rounded down, for offsets of a picture larger than its window too.
-static int floor_div(int a, int b) {
-  return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
 
 // The largest whole factor, not below the start's, at which the picture fits both the window and the
-// screen: a picture larger than the screen would show nothing more, and would cost for nothing.
+// screen.
 static int factor_for(int width, int height) {
-  const int screen_w = DisplayWidth(_xwin.display, _xwin.screen);
-  const int screen_h = DisplayHeight(_xwin.display, _xwin.screen);
-  const int fits = std::min({width / PICTURE_W, height / PICTURE_H, screen_w / PICTURE_W, screen_h / PICTURE_H});
-  return std::max(start_factor, fits);
-}
-
-// The first window row that shows screen row `row` at the shown factor: the least Y with Y k / m >= row.
-static int first_window_row(int row) {
-  return (row * shown_factor + start_factor - 1) / start_factor;
-}
-
-// Copies the pixels of one screen row into window row `to` of the enlarged picture, each pixel to
-// its enlarged columns.
-static void enlarge_row(const unsigned char *from, int to) {
-  const int bytes = enlarged->bits_per_pixel / 8;
-  unsigned char *row = reinterpret_cast<unsigned char *>(enlarged->data) + to * enlarged->bytes_per_line;
-  if (bytes == 4)
-    for (int x = 0; x < enlarged->width; x++)
-      reinterpret_cast<uint32_t *>(row)[x] = reinterpret_cast<const uint32_t *>(from)[screen_column[x]];
-  else
-    for (int x = 0; x < enlarged->width; x++)
-      std::memcpy(row + x * bytes, from + screen_column[x] * bytes, static_cast<size_t>(bytes));
-}
-
-// Enlarges screen row `row` into the window rows that show it.
-static void enlarge(const unsigned char *from, int row) {
-  const int top = first_window_row(row), end = first_window_row(row + 1);
-  enlarge_row(from, top);
-  const char *first = enlarged->data + top * enlarged->bytes_per_line;
-  for (int y = top + 1; y < end; y++)
-    std::memcpy(enlarged->data + y * enlarged->bytes_per_line, first, static_cast<size_t>(enlarged->bytes_per_line));
+  return picture_factor(start_factor, width, height, DisplayWidth(_xwin.display, _xwin.screen),
+                        DisplayHeight(_xwin.display, _xwin.screen));
 }
 
 // Sends the screen's rows from `first` up to `end` that differ from what was last sent, or all of
 // them when `all`, enlarged, in one image: a frame reaches the window whole, and a frame like the
 // last one sends nothing.
 static void send_rows(int first, int end, bool all) {
-  int top = -1, last = -1;
-  for (int row = std::max(first, 0); row < std::min(end, _xwin.screen_height); row++) {
-    const unsigned char *now = reinterpret_cast<unsigned char *>(_xwin.ximage->data) +
-                               row * _xwin.ximage->bytes_per_line;
-    unsigned char *sent = last_sent + row * row_bytes;
-    if (!all && std::memcmp(now, sent, static_cast<size_t>(row_bytes)) == 0)
-      continue;
-    std::memcpy(sent, now, static_cast<size_t>(row_bytes));
-    enlarge(now, row);
-    top = top < 0 ? row : top;
-    last = row;
-  }
-  if (top < 0)
-    return;
-  const int y = first_window_row(top), rows = first_window_row(last + 1) - y;
-  XPutImage(_xwin.display, _xwin.window, _xwin.gc, enlarged, 0, y, 0, y, static_cast<unsigned>(enlarged->width),
-            static_cast<unsigned>(rows));
+  int top, bottom;
+  if (enlarge_changes(&enlargement, reinterpret_cast<unsigned char *>(_xwin.ximage->data),
+                      _xwin.ximage->bytes_per_line, first, end, all, &top, &bottom))
+    XPutImage(_xwin.display, _xwin.window, _xwin.gc, enlarged, 0, top, 0, top, static_cast<unsigned>(enlarged->width),
+              static_cast<unsigned>(bottom - top));
 }
 
 // True once the screen that the library drew last is the one that the rows here were sized for: not
@@ -133,24 +81,27 @@ static void redraw_all() {
     send_rows(0, _xwin.screen_height, true);
 }
 
-// The enlarged picture and its column table for `factor`, in place of those of the last factor;
-// false without memory.
-static bool make_picture(int factor) {
-  if (enlarged)
+// Lets go of the enlarged picture and of its image, which does not own the pixels.
+static void drop_picture() {
+  if (enlarged) {
+    enlarged->data = nullptr;
     XDestroyImage(enlarged);
-  std::free(screen_column);
-  const int width = PICTURE_W * factor, height = PICTURE_H * factor;
-  enlarged = XCreateImage(_xwin.display, _xwin.visual, static_cast<unsigned>(_xwin.window_depth), ZPixmap, 0,
-                          nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
-  screen_column = static_cast<int *>(std::malloc(sizeof(int) * static_cast<size_t>(width)));
-  if (enlarged)
-    enlarged->data = static_cast<char *>(
-        std::malloc(static_cast<size_t>(enlarged->bytes_per_line) * static_cast<size_t>(height)));
-  if (!enlarged || !enlarged->data || !screen_column)
+    enlarged = nullptr;
+  }
+  free_enlargement(&enlargement);
+}
+
+// The enlarged picture for `factor`, in place of that of the last factor; false without memory.
+static bool make_picture(int factor) {
+  drop_picture();
+  if (!make_enlargement(&enlargement, start_factor, factor, _xwin.ximage->bits_per_pixel / 8, _xwin.screen_height))
     return false;
-  for (int x = 0; x < width; x++)
-    screen_column[x] = x * start_factor / factor;
-  return true;
+  enlarged = XCreateImage(_xwin.display, _xwin.visual, static_cast<unsigned>(_xwin.window_depth), ZPixmap, 0,
+                          reinterpret_cast<char *>(enlargement.picture), static_cast<unsigned>(PICTURE_W * factor),
+                          static_cast<unsigned>(PICTURE_H * factor), 32, enlargement.stride);
+  if (!enlarged)
+    free_enlargement(&enlargement);
+  return enlarged != nullptr;
 }
 
 // Moves the drawing window to `x`, `y` in the managed window. X keeps a window's contents as it
@@ -178,7 +129,7 @@ static bool fit_to(int width, int height) {
   int factor = fitted() ? factor_for(width, height) : start_factor;
   if (factor != shown_factor && factor != start_factor && !make_picture(factor))
     factor = start_factor;
-  const int x = floor_div(width - PICTURE_W * factor, 2), y = floor_div(height - PICTURE_H * factor, 2);
+  const int x = centring_offset(width, PICTURE_W * factor), y = centring_offset(height, PICTURE_H * factor);
   if (factor == shown_factor && x == shown_x && y == shown_y)
     return false;
   if (factor != shown_factor || shown_x == NOWHERE) {
@@ -256,11 +207,8 @@ static void let_window_grow(int width, int height) {
   start_factor = std::max(1, width / PICTURE_W);
   shown_factor = start_factor;
   shown_x = shown_y = NOWHERE;
-  row_bytes = _xwin.screen_width * _xwin.ximage->bits_per_pixel / 8;
-  std::free(last_sent);
-  const size_t image_bytes = static_cast<size_t>(_xwin.screen_height) * static_cast<size_t>(row_bytes);
-  last_sent = static_cast<unsigned char *>(std::malloc(image_bytes));
-  fitted_image = last_sent ? _xwin.ximage : nullptr;
+  drop_picture();
+  fitted_image = _xwin.ximage;
   if (_xwin_window_redrawer != redraw_changes)
     library_redraw = _xwin_window_redrawer;
   _xwin_window_redrawer = redraw_changes;
