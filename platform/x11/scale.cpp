@@ -10,6 +10,7 @@
 
 #include "rules/board.h"
 #include "shell/scale.h"
+#include "x11/windowed_driver.h"
 
 constexpr double BASE_DPI = 96;
 // Looks for the window manager's answer on the frame, 10 ms apart, for 200 ms at most.
@@ -80,7 +81,7 @@ static int frame_height(Display *d) {
 
 // The factor, read over a connection of its own, which the library's input thread does not share.
 // Where the scale is below 2, the window manager is not asked anything.
-int desktop_scale() {
+int x11_desktop_scale() {
   Display *d = XOpenDisplay(nullptr);
   if (!d)
     return 1;

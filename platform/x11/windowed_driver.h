@@ -15,3 +15,6 @@ void watch_size(GFX_DRIVER *driver);
 // Names a function that the hold tells of each of its decisions, held or not, on whichever thread
 // reads the input; set before the window opens.
 void tell_hold_to(void (*told)(bool held));
+
+// The factor that the X11 desktop's scale allows, for the game's start on X11.
+int x11_desktop_scale();

@@ -1,0 +1,102 @@
+// Decorations drawn by the game's side where the compositor offers none of its own (GNOME's
+// mutter, weston): libdecor, loaded at run time where the system has it, frames the window and
+// speaks xdg-shell for it. Where it is missing, the window shows undecorated.
+#include "platform.h"
+#include "wayland.h"
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <libdecor.h>
+
+// The calls made into libdecor, found when it is loaded.
+#define LIBDECOR_CALLS(X)                                                                                   \
+  X(libdecor_new) X(libdecor_unref) X(libdecor_decorate) X(libdecor_frame_unref) X(libdecor_frame_set_title) \
+  X(libdecor_frame_set_app_id) X(libdecor_frame_set_min_content_size) X(libdecor_frame_commit)               \
+  X(libdecor_frame_map) X(libdecor_state_new) X(libdecor_state_free) X(libdecor_configuration_get_content_size) \
+  X(libdecor_configuration_get_window_state)
+#define DEFINE_CALL(name) static decltype(&::name) call_##name;
+LIBDECOR_CALLS(DEFINE_CALL)
+#undef DEFINE_CALL
+
+static libdecor *context;
+static libdecor_frame *frame;
+
+// True once libdecor is loaded with every call; it stays loaded for the life of the process.
+static bool load_libdecor() {
+  void *lib = dlopen("libdecor-0.so.0", RTLD_NOW | RTLD_LOCAL);
+  bool ok = lib != nullptr;
+#define FIND_CALL(name) ok = ok && (call_##name = reinterpret_cast<decltype(call_##name)>(dlsym(lib, #name)));
+  LIBDECOR_CALLS(FIND_CALL)
+#undef FIND_CALL
+  return ok;
+}
+
+// libdecor's errors end nothing: the window goes on undecorated or as it is.
+static void note_error(libdecor *, libdecor_error, const char *message) {
+  std::fprintf(stderr, "blockwell: libdecor: %s\n", message);
+}
+static libdecor_interface context_interface = {note_error, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+
+// A configure, answered at once with the size that the window then takes: libdecor's configuration
+// lasts only as long as this call. Runs on the thread that reads the events.
+static void configure(libdecor_frame *f, libdecor_configuration *configuration, void *) {
+  int width = 0, height = 0;
+  if (!call_libdecor_configuration_get_content_size(configuration, f, &width, &height))
+    width = height = 0;
+  libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
+  const bool told = call_libdecor_configuration_get_window_state(configuration, &state);
+  note_frame_configure(width, height, told ? (state & LIBDECOR_WINDOW_STATE_ACTIVE) != 0 : true, &width, &height);
+  libdecor_state *taken = call_libdecor_state_new(width, height);
+  call_libdecor_frame_commit(f, taken, configuration);
+  call_libdecor_state_free(taken);
+}
+
+// The close button does what it does undecorated.
+static void close(libdecor_frame *, void *) {
+  press_close_button();
+}
+
+// libdecor's own parts need the window committed with them.
+static void commit(libdecor_frame *, void *) {
+  wl_surface_commit(window_surface());
+}
+static void dismiss_popup(libdecor_frame *, const char *, void *) {}
+static libdecor_frame_interface frame_interface = {configure, close, commit, dismiss_popup, {}, {}, {}, {},
+                                                    {}, {}, {}, {}, {}, {}};
+
+bool open_decorated(wl_surface *surface, const char *title, const char *app_id, int least_width, int least_height) {
+  if (!load_libdecor() || !(context = call_libdecor_new(wayland.display, &context_interface)))
+    return false;
+  frame = call_libdecor_decorate(context, surface, &frame_interface, nullptr);
+  if (!frame) {
+    call_libdecor_unref(context);
+    context = nullptr;
+    return false;
+  }
+  call_libdecor_frame_set_title(frame, title);
+  call_libdecor_frame_set_app_id(frame, app_id);
+  call_libdecor_frame_set_min_content_size(frame, least_width, least_height);
+  call_libdecor_frame_map(frame);
+  return true;
+}
+
+bool decorated() {
+  return frame != nullptr;
+}
+
+void set_decorated_title(const char *title) {
+  call_libdecor_frame_set_title(frame, title);
+}
+
+void set_decorated_least_size(int width, int height) {
+  call_libdecor_frame_set_min_content_size(frame, width, height);
+}
+
+void close_decorated() {
+  if (frame)
+    call_libdecor_frame_unref(frame);
+  if (context)
+    call_libdecor_unref(context);
+  frame = nullptr;
+  context = nullptr;
+}
