@@ -1,0 +1,443 @@
+#!/bin/bash
+# End-to-end tests of the game as a Wayland client, each round beside a headless compositor of its
+# own: sway (with-sway), whose tree tells the game's window, its keys typed with wtype and its picture
+# taken with grim in device pixels; weston (with-weston), which offers no decorations; and the game on
+# X11 where no compositor is named or none answers.
+# Usage: wayland_test.sh CASE, with BLOCKWELL, REPLAY, FAKE_TIME and PIXELS as game_test.sh takes
+# them, whose functions these cases share: where a look at the screen is the same, it is theirs.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/game_test.sh
+. "$here/game_test.sh"
+
+# Runs the round $1 beside a sway of its own at the scale $2 (1 unless given).
+on_sway() {
+  "$here/with-sway" "${2:-1}" -- "$0" "$1" || fail "the round $1 under sway at scale ${2:-1} failed"
+}
+
+# The same on a full HD output.
+on_full_hd_sway() {
+  SWAY_MODE=1920x1080 on_sway "$@"
+}
+
+# The same on a 1920 x 1200 output, which leaves a floating window with sway's title bar room for
+# three times the picture.
+on_wuxga_sway() {
+  SWAY_MODE=1920x1200 on_sway "$@"
+}
+
+# A command to sway, bounded; a refusal fails the case.
+sway_msg() {
+  timeout 10 swaymsg "$@" >"$work/sway-said" || fail "sway refused or did not answer $*: $(cat "$work/sway-said")"
+}
+
+# The game's window in sway's tree, as JSON on one line; nothing while there is none.
+game_node() {
+  timeout 10 swaymsg -t get_tree | jq -c --argjson pid "${1:-$game}" 'first(.. | objects | select(.pid? == $pid))'
+}
+
+# The output's scale.
+output_scale() {
+  timeout 10 swaymsg -t get_outputs | jq -r '.[0].scale'
+}
+
+# The size of the game's window, WxH in device pixels, as sway gives it.
+window_size() {
+  game_node | jq -r --argjson s "$(output_scale)" \
+    '"\(.window_rect.width * $s | round)x\(.window_rect.height * $s | round)"'
+}
+
+# Writes the command that prints the game's window's picture as sway shows it, in device pixels, for
+# the screen reader: the place of its content in the tree, in logical pixels, at each look. A window
+# out of sight, or gone, has none.
+write_sway_look() {
+  cat >"$work/look" <<'EOF'
+#!/bin/sh
+place=$(timeout 10 swaymsg -t get_tree | jq -r --argjson pid "$1" 'first(.. | objects | select(.pid? == $pid and .visible)) |
+  "\(.rect.x + .window_rect.x),\(.rect.y + .window_rect.y) \(.window_rect.width)x\(.window_rect.height)"')
+[ -n "$place" ] && exec timeout 10 grim -t ppm -g "$place" -
+EOF
+  chmod +x "$work/look"
+  wid="$work/look $game"
+}
+
+# Starts the game with the clock at $1 seconds, its window floating at the size it asks for, and
+# waits until it is in sway's tree and shows the piece.
+start_game() {
+  sway_msg 'for_window [app_id="blockwell"] floating enable'
+  set_clock "$1"
+  launch_game
+  for _ in $(seq 300); do
+    [ -n "$(game_node)" ] && break
+    kill -0 "$game" 2>/dev/null || fail "the game ended before its window was shown: $(cat "$work/out")"
+    sleep 0.05
+  done
+  [ -n "$(game_node)" ] || fail "no game window in sway's tree within 15 s"
+  write_sway_look
+  wait_until 160x320+16+16 "*$WHITE*"
+}
+
+# Holds a key for $2 seconds, typed by wtype on a keyboard of its own, whose keymap reaches the game
+# a moment before the key, as a client takes in a new keymap before its keys.
+press() {
+  timeout 20 wtype -s 100 -P "$1" -s "$(awk -v s="$2" 'BEGIN { print int(s * 1000) }')" -p "$1" ||
+    fail "wtype could not type $1"
+}
+
+# Holds the key $1 for 1.5 s, until the piece meets the condition $2; $3 says what was awaited.
+hold_until() {
+  press "$1" 1.5 &
+  typist=$!
+  wait_piece "$2" "$3"
+  wait "$typist" || fail "wtype could not hold $1"
+}
+
+# Escape ends the game with 0, silently, and its window leaves sway's tree.
+quit_with_escape() {
+  local pid=$game
+  press Escape 0.1
+  wait_exit 10 Escape
+  [ "$status" = 0 ] || fail "Escape ended the game with status $status: $(cat "$work/out")"
+  [ ! -s "$work/out" ] || fail "the game printed: $(cat "$work/out")"
+  [ -z "$(game_node "$pid")" ] || fail "the game's window is still in sway's tree after its end"
+}
+
+# Sends the game's window away: another workspace shown.
+send_away() {
+  sway_msg workspace 2
+}
+
+# Brings it back: its workspace shown again.
+bring_back() {
+  sway_msg workspace 1
+}
+
+case_window() {
+  on_sway round_window
+}
+
+# The window is an xdg_shell one, not Xwayland's, named for the game and of its process.
+round_window() {
+  start_game 0
+  got=$(game_node | jq -c '[.shell, .app_id, .name, .pid]')
+  [ "$got" = "[\"xdg_shell\",\"blockwell\",\"blockwell\",$game]" ] ||
+    fail "the game's window is $got, not [shell, app_id, title, pid] [\"xdg_shell\",\"blockwell\",\"blockwell\",$game]"
+  quit_with_escape
+}
+
+case_scale1() {
+  on_sway round_start_size 1
+}
+
+case_scale2() {
+  on_sway round_start_size 2
+}
+
+# At the output's whole scale k the window starts at k times the picture in device pixels, each
+# picture's pixel a k x k square of one colour, the picture the replay tool's frame of the state shown.
+round_start_size() {
+  start_game 2
+  wait_size "$(start_size)"
+  expect_fitted start "$(output_scale | cut -d. -f1)"
+  quit_with_escape
+}
+
+# The window's start size in device pixels, WxH: the picture's at the output's whole scale.
+start_size() {
+  local k
+  k=$(output_scale | cut -d. -f1)
+  echo "$((192 * k))x$((352 * k))"
+}
+
+case_keys() {
+  on_sway round_keys
+}
+
+# Clock 3 gives lying I pieces: Down drops the first into the bottom row, Left and Right take the
+# next to each wall, Up stands it up.
+round_keys() {
+  start_game 3
+  press Down 1.2
+  shot dropped
+  expect_colours dropped "64x16+80+320" "$BLUE"
+  hold_until Left 'c[1] == 1 && c[4] == 4 && r[1] == r[4]' "lay against the left wall"
+  hold_until Right 'c[1] == 7 && c[4] == 10 && r[1] == r[4]' "lay against the right wall"
+  hold_until Up 'c[1] == c[4] && r[4] == r[1] + 3' "stood up"
+  quit_with_escape
+}
+
+case_hold() {
+  on_sway round_hold
+}
+
+# Another workspace shown holds the game: it rests, under 1% of a core over 2 s, and back on its
+# workspace the piece is where it was, as far as the time around the hold allows; then Left plays.
+round_hold() {
+  start_game 2
+  hold_by other_workspace
+  wait_rest other_workspace
+  expect_rest_for 2 "held on another workspace"
+  resume_from other_workspace
+  hold_until Left 'c[1] == 1' "reached the left wall back from the other workspace"
+  quit_with_escape
+}
+
+# The game takes at most 1% of a core over $1 seconds; $2 says when.
+expect_rest_for() {
+  local was used
+  was=$(processor_ticks)
+  sleep "$1"
+  used=$(($(processor_ticks) - was))
+  [ $((used * 100)) -le $(($1 * $(getconf CLK_TCK))) ] || fail "$2, the game took $used clock ticks in $1 s"
+}
+
+case_resized() {
+  on_wuxga_sway round_resized
+}
+
+# Floating windows sized by sway, each shown at the largest whole factor that fits, centred. The size
+# asked for is the window's with sway's title bar and borders, if the game asked for them, and the
+# factor is the same either way.
+# size        factor
+RESIZES="500x800    2
+1000x400   1
+700x1150   3
+1900x1000  2"
+
+round_resized() {
+  start_game 2
+  while read -r size m; do
+    sway_msg "[pid=$game] resize set ${size%x*} ${size#*x}"
+    expect_fitted "resized-$size" "$m"
+  done <<<"$RESIZES"
+  quit_with_escape
+}
+
+case_maximised() {
+  on_full_hd_sway round_maximised
+}
+
+# Tiled, the window takes the workspace: the picture at the largest whole factor that fits it; back
+# floating, the start's picture.
+round_maximised() {
+  start_game 2
+  sway_msg "[pid=$game] floating disable"
+  wait_larger
+  expect_fitted tiled "$(largest_factor)"
+  sway_msg "[pid=$game] floating enable"
+  expect_start_picture floating
+  quit_with_escape
+}
+
+# Waits up to 10 s for the window to be larger than its start at the factor 1.
+wait_larger() {
+  for _ in $(seq 100); do
+    [ "$(largest_factor)" -ge 2 ] && return
+    sleep 0.1
+  done
+  fail "the window never grew past its start size: it is $(window_size)"
+}
+
+# The largest whole factor of the picture that fits the window.
+largest_factor() {
+  window_size | awk -Fx '{ m = int($1 / 192); if (int($2 / 352) < m) m = int($2 / 352); print m }'
+}
+
+case_fullscreen() {
+  on_full_hd_sway round_fullscreen 1
+  on_full_hd_sway round_fullscreen 2
+}
+
+# Full screen, the window is the output, 1920 x 1080 device pixels at either scale, at factor 3; then
+# back at its start, and again.
+round_fullscreen() {
+  start_game 2
+  for round in 1 2; do
+    sway_msg "[pid=$game] fullscreen enable"
+    wait_size 1920x1080
+    expect_fitted "fullscreen$round" 3
+    sway_msg "[pid=$game] fullscreen disable"
+    wait_size "$(start_size)"
+    expect_fitted "windowed$round"
+  done
+  quit_with_escape
+}
+
+case_escape() {
+  on_sway round_escape
+  on_sway round_game_over
+}
+
+round_escape() {
+  start_game 0
+  quit_with_escape
+}
+
+# Down held until no new piece has room: the game ends with 0, silently.
+round_game_over() {
+  start_game 2
+  timeout 30 wtype -s 100 -P Down -s 25000 -p Down &
+  typist=$!
+  wait_exit 25 "Down held to the game's end"
+  kill "$typist"
+  [ "$status" = 0 ] || fail "game over ended the game with status $status: $(cat "$work/out")"
+  [ ! -s "$work/out" ] || fail "the game printed: $(cat "$work/out")"
+}
+
+case_stop_signal() {
+  on_sway round_stop_signal
+}
+
+# A stop signal at a random moment of play ends the game within a second, silently, by that signal.
+round_stop_signal() {
+  ulimit -c 0
+  for sig in TERM INT HUP QUIT; do
+    start_game $((RANDOM % 7))
+    sleep "0.$((RANDOM % 10))"
+    kill -s "$sig" "$game"
+    wait_exit 1 "SIG$sig"
+    expect_signal_end "$sig"
+  done
+}
+
+case_compositor_killed() {
+  on_sway round_compositor_killed
+  on_sway round_held_compositor_gone
+}
+
+# sway killed in play: the game ends within 5 s with 1 and one line.
+round_compositor_killed() {
+  start_game 2
+  sleep "0.$((RANDOM % 10))"
+  kill -s KILL "$SWAY_PID"
+  expect_compositor_end "sway killed in play"
+}
+
+# sway ended while the game is held on another workspace: the same.
+round_held_compositor_gone() {
+  start_game 2
+  send_away
+  wait_rest other_workspace
+  kill -s TERM "$SWAY_PID"
+  expect_compositor_end "sway ended while the game was held"
+}
+
+# The game ends within 5 s with status 1, having said one line; $1 says what ended the compositor.
+expect_compositor_end() {
+  wait_exit 5 "$1"
+  [ "$status" = 1 ] || fail "$1: the game ended with status $status: $(cat "$work/out")"
+  [ "$(wc -l <"$work/out")" = 1 ] || fail "$1: the game printed, not one line: $(cat "$work/out")"
+  echo "$1: $(cat "$work/out")"
+}
+
+case_bad_sizes() {
+  on_sway round_bad_sizes
+}
+
+# Sizes that no player would ask for, each kept by sway within the window's least size and the
+# output; then a flurry of sizes and full screens as fast as they come. The game survives them all,
+# shows the start's picture back at its start size, and plays on.
+BAD_SIZES="1 1
+1 352
+192 1
+0 0
+100000 100000
+1 100000"
+
+round_bad_sizes() {
+  start_game 2
+  while read -r w h; do
+    timeout 10 swaymsg "[pid=$game] resize set $w $h" >/dev/null || echo "sway refused the size $w x $h"
+    sleep 0.2
+    kill -0 "$game" 2>/dev/null || fail "the game ended at $w x $h: $(cat "$work/out")"
+    size=$(window_size)
+    if [ "${size%x*}" -lt 192 ] || [ "${size#*x}" -lt 352 ]; then
+      fail "asked for $w x $h, the window became $size, smaller than its start"
+    fi
+  done <<<"$BAD_SIZES"
+  for _ in $(seq 50); do
+    if [ $((RANDOM % 5)) = 0 ]; then
+      timeout 10 swaymsg "[pid=$game] fullscreen toggle" >/dev/null
+    else
+      timeout 10 swaymsg "[pid=$game] resize set $((RANDOM % 2000)) $((RANDOM % 2000))" >/dev/null || true
+    fi
+  done
+  sway_msg "[pid=$game] fullscreen disable"
+  sway_msg "[pid=$game] resize set 192 352"
+  expect_start_picture back
+  row=$(piece_cells back | cut -d' ' -f1 | cut -d, -f2)
+  hold_until Left "c[1] == 1 && r[1] > $row" "fell and reached the left wall after the sizes"
+  quit_with_escape
+}
+
+case_x11_when_unset() {
+  on_sway round_x11_beside_sway
+}
+
+# The game beside sway and an X server: with WAYLAND_DISPLAY unset, or naming a socket where no
+# compositor answers, its window is an X11 one on the X server, and none is in sway's tree.
+round_x11_beside_sway() {
+  "$here/with-xvfb" "$0" round_x11 || fail "the game beside sway and Xvfb"
+}
+
+round_x11() {
+  [ -z "${WAYLAND_DISPLAY+set}" ] || fail "with-xvfb left WAYLAND_DISPLAY set"
+  expect_x11_game "WAYLAND_DISPLAY unset"
+  WAYLAND_DISPLAY=$work/no-compositor expect_x11_game "WAYLAND_DISPLAY naming no compositor"
+}
+
+# The game shows an X11 window, and none in sway's tree; SIGTERM ends it. $1 says how it was started.
+expect_x11_game() {
+  set_clock 0
+  launch_game
+  [ -n "$(shown_window blockwell 15)" ] || fail "$1: no X11 window within 15 s ($(game_state): $(cat "$work/out"))"
+  [ -z "$(game_node)" ] || fail "$1: the game has a window in sway's tree"
+  kill -s TERM "$game"
+  wait_exit 1 SIGTERM
+  expect_signal_end TERM
+}
+
+case_weston() {
+  "$here/with-weston" -- "$0" round_weston || fail "the round under weston failed"
+}
+
+# Writes the command that prints the game's picture as weston shows it, found in weston's screenshot
+# as the box of its red walls, the only pure red there; a screenshot without them is printed whole.
+# The screenshot's transparency is left out: a window's pixels are their colours alone.
+write_weston_look() {
+  cat >"$work/look" <<'EOF'
+#!/bin/sh
+set -e
+cd "$1"
+rm -f wayland-screenshot-*.png
+timeout 10 weston-screenshooter >/dev/null
+box=$(convert wayland-screenshot-*.png -alpha off -fill black +opaque '#FF0000' -format '%@' info: 2>/dev/null)
+case "$box" in
+  0x0*) exec convert wayland-screenshot-*.png -alpha off ppm:- ;;
+esac
+exec convert wayland-screenshot-*.png -alpha off -crop "$box" +repage ppm:-
+EOF
+  chmod +x "$work/look"
+  mkdir "$work/shots"
+  wid="$work/look $work/shots"
+}
+
+# Under weston, which offers no decorations, the game's window shows the first frame, the replay
+# tool's picture of the state shown; weston has no way to type keys, so SIGTERM ends it, by that signal.
+round_weston() {
+  write_weston_look
+  set_clock 2
+  launch_game
+  wait_until 160x320+16+16 "*$WHITE*"
+  shot first
+  expect_replay_frame first
+  kill -s TERM "$game"
+  wait_exit 1 SIGTERM
+  expect_signal_end TERM
+}
+
+case "$1" in
+  round_*) "$1" ;;
+  *) "case_$1" ;;
+esac
+echo "ok: $1"
