@@ -175,11 +175,11 @@ void sleep_for_events(const sigset_t *awake) {
   wait_and_read(-1, awake);
 }
 
-bool read_events_until(const bool *done, int ms) {
+bool read_events_until(const std::atomic<bool> *done, int ms) {
   const long end = now_ms() + ms;
-  for (long left = ms; !*done && left > 0; left = end - now_ms())
+  for (long left = ms; !done->load() && left > 0; left = end - now_ms())
     wait_and_read(static_cast<int>(left), nullptr);
-  return *done;
+  return done->load();
 }
 
 // A flush that finds the socket full leaves the rest for the next; any other failure is the end.
@@ -190,15 +190,15 @@ void send_requests() {
 
 // The sync's answer: every event sent before it has been read.
 static void note_synced(void *data, wl_callback *callback, uint32_t) {
-  *static_cast<bool *>(data) = true;
+  static_cast<std::atomic<bool> *>(data)->store(true);
   wl_callback_destroy(callback);
 }
 static const wl_callback_listener sync_listener = {note_synced};
 
 // Reads events until the compositor has answered all that was asked, for 5 s at most.
 static bool round_trip() {
-  static bool synced;
-  synced = false;
+  static std::atomic<bool> synced;
+  synced.store(false);
   wl_callback *sync = wl_display_sync(wayland.display);
   wl_callback_add_listener(sync, &sync_listener, &synced);
   return read_events_until(&synced, 5000);

@@ -45,6 +45,8 @@ static int picture_x, picture_y;
 static int due_top = -1, due_end = -1;
 static bool whole_due;
 static wl_callback *frame_callback;
+// A configure's answer waits on no frame callback, only on a free buffer.
+static bool answer_due;
 
 // Adds rows [top, end) to the span [*span_top, *span_end).
 static void add_rows(int *span_top, int *span_end, int top, int end) {
@@ -59,6 +61,8 @@ static void free_buffer(Buffer *b) {
   *b = Buffer{};
 }
 
+static void present();
+
 // The compositor's release of a buffer, on the thread that reads events: a frame that waited for
 // a free buffer is sent.
 static void note_release(void *data, wl_buffer *) {
@@ -67,6 +71,7 @@ static void note_release(void *data, wl_buffer *) {
   b->busy = false;
   if (b->retired)
     free_buffer(b);
+  present();
 }
 static const wl_buffer_listener release_listener = {note_release};
 
@@ -153,10 +158,10 @@ static void damage(Buffer *b) {
     wl_surface_damage_buffer(window_surface(), 0, due_top + picture_y, b->width, due_end - due_top);
 }
 
-// Commits what is due, in a free buffer, unless a frame callback is awaited and `now` is not asked
-// for (a configure's answer is). Runs with wayland_lock held.
-static void present(bool now) {
-  if ((!whole_due && due_top < 0) || (frame_callback && !now) || !window_surface())
+// Commits what is due, in a free buffer, unless a frame callback is awaited for anything but a
+// configure's answer. Runs with wayland_lock held.
+static void present() {
+  if ((!whole_due && due_top < 0) || (frame_callback && !answer_due) || !window_surface())
     return;
   Buffer *b = free_buffer_of_size();
   if (!b)
@@ -171,13 +176,13 @@ static void present(bool now) {
   }
   wl_surface_commit(window_surface());
   b->busy = true;
-  whole_due = false;
+  whole_due = answer_due = false;
   due_top = due_end = -1;
   send_requests();
 }
 
 void frame_done() {
-  present(false);
+  present();
 }
 
 // Buffers of a size the window no longer has are freed, or once the compositor lets them go.
@@ -201,8 +206,8 @@ void refit_picture() {
   picture_x = centring_offset(shown.width, PICTURE_W * picture.to);
   picture_y = centring_offset(shown.height, PICTURE_H * picture.to);
   retire_buffers();
-  whole_due = true;
-  present(true);
+  whole_due = answer_due = true;
+  present();
 }
 
 // Turns screen rows [top, end) into the window's colours.
@@ -230,7 +235,7 @@ static void end_copy(BITMAP *) {
                                          drawn_top, drawn_end, false, &top, &end))
     add_rows(&due_top, &due_end, top, end);
   drawn_top = drawn_end = -1;
-  present(false);
+  present();
 }
 
 // The library's palette, in the window's colours; every row is coloured again.

@@ -1,6 +1,7 @@
 // The Wayland platform's shared state: the connection, the compositor's globals and its outputs.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <mutex>
 
@@ -44,7 +45,8 @@ void disconnect_wayland();
 void read_events();
 // Sleeps until events come or, with `awake` let through, a stop signal; then reads them.
 void sleep_for_events(const sigset_t *awake);
-// Reads events until *done or `ms` milliseconds have passed; false on the timeout.
-bool read_events_until(const bool *done, int ms);
+// Reads events until *done, which another thread may set, or `ms` milliseconds have passed; false on
+// the timeout.
+bool read_events_until(const std::atomic<bool> *done, int ms);
 // Sends what was asked; ends the game if the compositor is gone.
 void send_requests();

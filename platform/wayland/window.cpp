@@ -2,6 +2,8 @@
 // offers to, at the scale the compositor prefers for it, fractional ones included. Configures are
 // answered once the events read with them have all been handled: a flurry of them costs one refit.
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "platform.h"
@@ -25,7 +27,8 @@ static void (*close_pressed)();
 // scale the compositor prefers (in 120ths, 0 where it has not said) and the outputs the window is on.
 static int start_width, start_height;
 static int asked_width, asked_height, preferred120;
-static bool asked_activated, configured, configure_due;
+static bool asked_activated, configure_due;
+static std::atomic<bool> configured;
 static uint32_t serial;
 static wl_output *entered[MAX_OUTPUTS];
 
@@ -126,7 +129,7 @@ static void answer_configure() {
 // Runs after each batch of events, on the thread that read them: whatever changed is answered once.
 void apply_configure() {
   std::lock_guard<std::mutex> hold(wayland_lock);
-  if (configured && (configure_due || shown.scale120 != scale120()))
+  if (configured.load() && (configure_due || shown.scale120 != bounded_scale120()))
     answer_configure();
 }
 
@@ -150,7 +153,8 @@ static void note_toplevel(void *, xdg_toplevel *, int32_t width, int32_t height,
 void note_frame_configure(int width, int height, bool activated, int *taken_width, int *taken_height) {
   std::lock_guard<std::mutex> hold(wayland_lock);
   note_asked(width, height, activated);
-  configured = configure_due = true;
+  configure_due = true;
+  configured.store(true);
   chosen_size(bounded_scale120(), taken_width, taken_height);
 }
 
@@ -165,7 +169,8 @@ static const xdg_toplevel_listener toplevel_listener = {note_toplevel, note_clos
 static void note_configure(void *, xdg_surface *, uint32_t new_serial) {
   std::lock_guard<std::mutex> hold(wayland_lock);
   serial = new_serial;
-  configured = configure_due = true;
+  configure_due = true;
+  configured.store(true);
 }
 static const xdg_surface_listener surface_listener = {note_configure};
 
@@ -237,12 +242,14 @@ static void make_toplevel() {
 bool open_window(int width, int height) {
   start_width = width;
   start_height = height;
-  configured = false;
+  configured.store(false);
   make_surface();
   if (wayland.decorations || !open_decorated(surface, title, APP_ID, logical(width, scale120()), logical(height, scale120())))
     make_toplevel();
-  if (!read_events_until(&configured, 5000))
+  if (!read_events_until(&configured, 5000)) {
+    std::fprintf(stderr, "blockwell: the Wayland compositor did not configure the window within 5 s\n");
     return false;
+  }
   apply_configure();
   return true;
 }
