@@ -177,5 +177,7 @@ TEST(Picture, RefusedEnlargementsHoldNothing) {
     EXPECT_EQ(e.column, nullptr);
     int top, bottom;
     EXPECT_FALSE(enlarge_changes(&e, nullptr, 0, 0, INT_MAX, true, &top, &bottom));
+    EXPECT_TRUE(make_enlargement(&e, e.from, e.from, 4, PICTURE_H)) << "a fall back to the screen's factor";
+    free_enlargement(&e);
   }
 }
