@@ -3,7 +3,7 @@
 
 #include <dlfcn.h>
 
-#define DEFINE_LOADED(name) name##_call loaded_##name;
+#define DEFINE_LOADED(name) decltype(loaded_##name) loaded_##name;
 WAYLAND_CALLS(DEFINE_LOADED)
 WAYLAND_NEWER_CALLS(DEFINE_LOADED)
 XKB_CALLS(DEFINE_LOADED)

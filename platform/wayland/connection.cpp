@@ -77,18 +77,17 @@ static void describe(Output *o) {
 
 // Binds a new output into the first free place.
 static void add_output(uint32_t name, uint32_t version) {
-  for (Output &o : outputs)
-    if (!o.output) {
-      o = Output{};
-      o.name = name;
-      o.scale = 1;
-      o.output = static_cast<wl_output *>(
-          wl_registry_bind(wayland.registry, name, &wl_output_interface, std::min(version, OUTPUT_VERSION)));
-      static const wl_output_listener listener = output_listener();
-      wl_output_add_listener(o.output, &listener, &o);
-      describe(&o);
-      return;
-    }
+  Output *o = std::find_if(std::begin(outputs), std::end(outputs), [](const Output &known) { return !known.output; });
+  if (o == std::end(outputs))
+    return;
+  *o = Output{};
+  o->name = name;
+  o->scale = 1;
+  o->output = static_cast<wl_output *>(
+      wl_registry_bind(wayland.registry, name, &wl_output_interface, std::min(version, OUTPUT_VERSION)));
+  static const wl_output_listener listener = output_listener();
+  wl_output_add_listener(o->output, &listener, o);
+  describe(o);
 }
 
 // Binds global `name` of interface `kind` where the game uses it, at a version the game knows.
@@ -227,8 +226,7 @@ bool connect_wayland(const char **why) {
 
 // Runs on the game's thread, in the system driver's exit, once no other thread reads events.
 void disconnect_wayland() {
-  for (Output &o : outputs)
-    o = Output{};
+  std::fill(std::begin(outputs), std::end(outputs), Output{});
   if (wayland.display)
     wl_display_disconnect(wayland.display);
   wayland = Globals{};

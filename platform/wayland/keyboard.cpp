@@ -6,6 +6,7 @@
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 
+#include <algorithm>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -134,8 +135,7 @@ static int start_keyboard() {
 static void stop_keyboard() {
   std::lock_guard<std::mutex> hold(wayland_lock);
   installed = false;
-  for (int &scancode : pressed_as)
-    scancode = 0;
+  std::fill(std::begin(pressed_as), std::end(pressed_as), 0);
 }
 
 void watch_seat() {

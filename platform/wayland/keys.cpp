@@ -2,11 +2,16 @@
 #include <allegro.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform.h"
 
 // keysym, scancode: the keys that are not letters or digits.
 constexpr struct {
+  // cppcheck-suppress unusedStructMember ; read through the iterator that find_if returns
   unsigned keysym;
+  // cppcheck-suppress unusedStructMember
   int scancode;
 } KEYS[] = {
     {XKB_KEY_Escape, KEY_ESC},       {XKB_KEY_Left, KEY_LEFT},         {XKB_KEY_Right, KEY_RIGHT},
@@ -32,8 +37,6 @@ int scancode_of(unsigned keysym) {
     return KEY_0 + static_cast<int>(keysym - XKB_KEY_0);
   if (keysym >= XKB_KEY_F1 && keysym <= XKB_KEY_F12)
     return KEY_F1 + static_cast<int>(keysym - XKB_KEY_F1);
-  for (const auto &k : KEYS)
-    if (k.keysym == keysym)
-      return k.scancode;
-  return 0;
+  const auto *k = std::find_if(std::begin(KEYS), std::end(KEYS), [keysym](const auto &entry) { return entry.keysym == keysym; });
+  return k == std::end(KEYS) ? 0 : k->scancode;
 }

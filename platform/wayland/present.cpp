@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -99,13 +100,13 @@ static bool make_buffer(Buffer *b) {
 
 // A buffer of the window's size that the compositor does not hold, made if need be; null if none.
 static Buffer *free_buffer_of_size() {
-  for (Buffer &b : buffers)
-    if (b.buffer && !b.busy && !b.retired && b.width == shown.width && b.height == shown.height)
-      return &b;
-  for (Buffer &b : buffers)
-    if (!b.buffer)
-      return make_buffer(&b) ? &b : nullptr;
-  return nullptr;
+  Buffer *b = std::find_if(std::begin(buffers), std::end(buffers), [](const Buffer &one) {
+    return one.buffer && !one.busy && !one.retired && one.width == shown.width && one.height == shown.height;
+  });
+  if (b != std::end(buffers))
+    return b;
+  b = std::find_if(std::begin(buffers), std::end(buffers), [](const Buffer &one) { return !one.buffer; });
+  return b != std::end(buffers) && make_buffer(b) ? b : nullptr;
 }
 
 // Copies picture rows [top, end) into buffer `b` at the picture's place, cut to the window.

@@ -1,7 +1,7 @@
 // The Wayland protocols that the game speaks, their calls made through the loaded libraries.
 #pragma once
 
-#include "calls.h"
+#include "loaded_calls.h"
 
 #include <wayland-client-protocol.h>
 #include <xdg-shell-client.h>

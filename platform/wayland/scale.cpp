@@ -1,5 +1,8 @@
 // The desktop's scale on Wayland, read before the window shows: an output's mode over its logical
 // width, as xdg-output tells it, else the output's whole scale.
+#include <algorithm>
+#include <iterator>
+
 #include "platform.h"
 #include "shell/scale.h"
 #include "wayland.h"
@@ -7,10 +10,9 @@
 
 // The first output that has told its mode.
 static const Output *first_output() {
-  for (const Output &o : outputs)
-    if (o.output && o.height > 0)
-      return &o;
-  return nullptr;
+  const Output *o =
+      std::find_if(std::begin(outputs), std::end(outputs), [](const Output &one) { return one.output && one.height > 0; });
+  return o == std::end(outputs) ? nullptr : o;
 }
 
 int wayland_desktop_scale() {

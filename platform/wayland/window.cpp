@@ -56,7 +56,7 @@ void press_close_button() {
 // The largest whole scale of the outputs the window is on, in 120ths; 1 before it is on any.
 static int entered_scale120() {
   int scale = 1;
-  for (wl_output *o : entered)
+  for (const wl_output *o : entered)
     for (const Output &known : outputs)
       if (o && known.output == o)
         scale = std::max(scale, known.scale);
@@ -177,11 +177,9 @@ static const xdg_surface_listener surface_listener = {note_configure};
 // The outputs the window is on, for their whole scale where no fractional one is told.
 static void note_enter(void *, wl_surface *, wl_output *output) {
   std::lock_guard<std::mutex> hold(wayland_lock);
-  for (wl_output *&o : entered)
-    if (!o) {
-      o = output;
-      return;
-    }
+  wl_output **free = std::find(std::begin(entered), std::end(entered), nullptr);
+  if (free != std::end(entered))
+    *free = output;
 }
 static void note_leave(void *, wl_surface *, wl_output *output) {
   std::lock_guard<std::mutex> hold(wayland_lock);
