@@ -93,10 +93,6 @@ void set_decorated_least_size(int width, int height) {
 }
 
 void close_decorated() {
-  if (frame)
-    call_libdecor_frame_unref(frame);
-  if (context)
-    call_libdecor_unref(context);
-  frame = nullptr;
-  context = nullptr;
+  let_go(frame, call_libdecor_frame_unref);
+  let_go(context, call_libdecor_unref);
 }

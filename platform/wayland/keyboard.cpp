@@ -37,12 +37,8 @@ static void take_keymap(void *, wl_keyboard *, uint32_t format, int32_t fd, uint
   std::lock_guard<std::mutex> hold(wayland_lock);
   void *text = format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
   close(fd);
-  if (key_state)
-    xkb_state_unref(key_state);
-  if (keymap)
-    xkb_keymap_unref(keymap);
-  key_state = nullptr;
-  keymap = nullptr;
+  let_go(key_state, xkb_state_unref);
+  let_go(keymap, xkb_keymap_unref);
   context = context ? context : xkb_context_new(XKB_CONTEXT_NO_FLAGS);
   if (text == MAP_FAILED || !context)
     return;

@@ -289,9 +289,7 @@ static BITMAP *open_screen(int width, int height, int, int, int depth) {
 static void close_screen(BITMAP *) {
   {
     std::lock_guard<std::mutex> hold(wayland_lock);
-    if (frame_callback)
-      wl_callback_destroy(frame_callback);
-    frame_callback = nullptr;
+    let_go(frame_callback, wl_callback_destroy);
     for (Buffer &b : buffers)
       if (b.buffer)
         free_buffer(&b);

@@ -33,6 +33,13 @@ struct Output {
 constexpr int MAX_OUTPUTS = 16;
 extern Output outputs[MAX_OUTPUTS];
 
+// Destroys `object` with `destroy` where there is one, and forgets it.
+template <typename T> void let_go(T *&object, void (*destroy)(T *)) {
+  if (object)
+    destroy(object);
+  object = nullptr;
+}
+
 // Taken by whichever thread reads events or draws, around the window's and the picture's state.
 extern std::mutex wayland_lock;
 

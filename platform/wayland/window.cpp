@@ -260,23 +260,11 @@ wl_surface *window_surface() {
 void close_window() {
   std::lock_guard<std::mutex> hold(wayland_lock);
   close_decorated();
-  if (fraction)
-    wp_fractional_scale_v1_destroy(fraction);
-  if (viewport)
-    wp_viewport_destroy(viewport);
-  if (decoration)
-    zxdg_toplevel_decoration_v1_destroy(decoration);
-  if (toplevel)
-    xdg_toplevel_destroy(toplevel);
-  if (shell_surface)
-    xdg_surface_destroy(shell_surface);
-  if (surface)
-    wl_surface_destroy(surface);
-  fraction = nullptr;
-  viewport = nullptr;
-  decoration = nullptr;
-  toplevel = nullptr;
-  shell_surface = nullptr;
-  surface = nullptr;
+  let_go(fraction, wp_fractional_scale_v1_destroy);
+  let_go(viewport, wp_viewport_destroy);
+  let_go(decoration, zxdg_toplevel_decoration_v1_destroy);
+  let_go(toplevel, xdg_toplevel_destroy);
+  let_go(shell_surface, xdg_surface_destroy);
+  let_go(surface, wl_surface_destroy);
   send_requests();
 }
