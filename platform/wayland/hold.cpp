@@ -9,12 +9,13 @@
 #include "wayland.h"
 
 static std::atomic<bool> held{false};
-static bool activated, keyboard_away;
+static bool activated, ever_activated, keyboard_away;
 
-// The decision, made again with each change, on whichever thread read it, with wayland_lock held. A
-// compositor without a seat activates nothing: there is nothing to hold for.
+// The decision, made again with each change, on whichever thread read it, with wayland_lock held. As
+// on X11, a window that has never had the keys plays on; a compositor without a seat activates
+// nothing, and there is nothing to hold for.
 static void decide() {
-  const bool now = wayland.seat && (!activated || keyboard_away);
+  const bool now = wayland.seat && ever_activated && (!activated || keyboard_away);
   if (now == held.load())
     return;
   held.store(now);
@@ -25,6 +26,7 @@ static void decide() {
 
 void note_activated(bool now) {
   activated = now;
+  ever_activated = ever_activated || now;
   decide();
 }
 
