@@ -245,7 +245,7 @@ static void set_colours(const RGB *p, int from, int to, int) {
   for (int i = from; i <= to; i++)
     palette[i] = static_cast<uint32_t>(_rgb_scale_6[p[i].r]) << 16 | static_cast<uint32_t>(_rgb_scale_6[p[i].g]) << 8 |
                  static_cast<uint32_t>(_rgb_scale_6[p[i].b]);
-  if (screen)
+  if (screen_colours)
     colour_rows(0, SCREEN_H);
 }
 
