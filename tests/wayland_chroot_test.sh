@@ -1,6 +1,6 @@
 #!/bin/sh
 # The game as a Wayland client on Debian 13 (trixie), whose sway offers fractional scales, in a clean
-# chroot with only sway, grim, wtype, jq, ImageMagick and the native game's run-time libraries added
+# chroot with only sway, grim, wtype, jq, ImageMagick, mount and the native game's run-time libraries added
 # (tests/chroot/play-wayland). The native build's game plays the start's rounds at the scales 1.25,
 # 1.5 and 1.75, where each pixel of the picture must be a square of whole device pixels in the game's
 # colours alone, full screen at 1.5 and the keys; the game of a portable tarball shows its xdg_shell
@@ -13,7 +13,7 @@ chroot_only=""
 [ "$1" != --chroot ] || { chroot_only=1; shift; }
 build=$(realpath -m "$1") tarball=${2:-}
 here=$(dirname "$0")
-PACKAGES=sway,grim,wtype,jq,imagemagick,liballegro4.4t64,libsdl2-2.0-0,libwayland-client0,libxkbcommon0
+PACKAGES=sway,grim,wtype,jq,imagemagick,mount,liballegro4.4t64,libsdl2-2.0-0,libwayland-client0,libxkbcommon0
 # Each round of tests/e2e/wayland_test.sh, one a line: the output's scale, the round, its mode if not
 # with-sway's own.
 NATIVE_ROUNDS="1.25 round_start_size
