@@ -363,11 +363,21 @@ round_bad_sizes() {
     fi
   done
   sway_msg "[pid=$game] fullscreen disable"
-  sway_msg "[pid=$game] resize set 192 352"
+  resize_content 192 352
   expect_start_picture back
   row=$(piece_cells back | cut -d' ' -f1 | cut -d, -f2)
   hold_until Left "c[1] == 1 && r[1] > $row" "fell and reached the left wall after the sizes"
   quit_with_escape
+}
+
+# Sizes the floating window's content to $1 x $2 logical pixels, and centres it on the output, where
+# grim can take it whole: sway's resize set takes the size with its title bar and borders, which are
+# added.
+resize_content() {
+  local extra
+  extra=$(game_node | jq -r '"\(.rect.width - .window_rect.width) \(.rect.height + .deco_rect.height - .window_rect.height)"')
+  sway_msg "[pid=$game] resize set $(($1 + ${extra% *})) $(($2 + ${extra#* }))"
+  sway_msg "[pid=$game] move position center"
 }
 
 case_x11_when_unset() {
