@@ -1,7 +1,7 @@
 #!/bin/sh
 # The game as a Wayland client on Debian 13 (trixie), whose sway offers fractional scales, in a clean
-# chroot with only sway, grim, wtype, jq, ImageMagick, mount and the native game's run-time libraries added
-# (tests/chroot/play-wayland). The native build's game plays the start's rounds at the scales 1.25,
+# chroot with only sway, grim, wtype, jq, ImageMagick, mount and the native game's run-time libraries
+# added (tests/chroot/play-wayland). The native build's game plays the start's rounds at the scales 1.25,
 # 1.5 and 1.75, where each pixel of the picture must be a square of whole device pixels in the game's
 # colours alone, full screen at 1.5 and the keys; the game of a portable tarball shows its xdg_shell
 # window, starts at 1.5 and takes the keys.
