@@ -41,24 +41,34 @@ output_scale() {
   timeout 10 swaymsg -t get_outputs | jq -r '.[0].scale'
 }
 
-# The size of the game's window, WxH in device pixels, as sway gives it.
+# The box of the game's window's content on the output, WxH+X+Y in device pixels, while it is in
+# sight: its place in sway's tree, in logical pixels, times the scale, each edge rounded as sway
+# rounds it. grim's own cut of a region at a fractional scale would resample the picture.
+# shellcheck disable=SC2016 # jq's variables, not the shell's
+DEVICE_BOX='first(.. | objects | select(.pid? == $pid and .visible)) |
+  [.rect.x + .window_rect.x, .rect.y + .window_rect.y] as [$x, $y] |
+  [$x, $y, $x + .window_rect.width, $y + .window_rect.height] | map(. * $scale | round) |
+  "\(.[2] - .[0])x\(.[3] - .[1])+\(.[0])+\(.[1])"'
+
+# The size of the game's window, WxH in device pixels, as sway shows it.
 window_size() {
-  game_node | jq -r --argjson s "$(output_scale)" \
-    '"\(.window_rect.width * $s | round)x\(.window_rect.height * $s | round)"'
+  timeout 10 swaymsg -t get_tree | jq -r --argjson pid "$game" --argjson scale "$(output_scale)" "$DEVICE_BOX" |
+    cut -d+ -f1
 }
 
 # Writes the command that prints the game's window's picture as sway shows it, in device pixels, for
-# the screen reader: the place of its content in the tree, in logical pixels, at each look. A window
-# out of sight, or gone, has none.
+# the screen reader: the output's picture cut to the window's box at each look. A window out of sight,
+# or gone, has none.
 write_sway_look() {
+  echo "$DEVICE_BOX" >"$work/box.jq"
   cat >"$work/look" <<'EOF'
 #!/bin/sh
-place=$(timeout 10 swaymsg -t get_tree | jq -r --argjson pid "$1" 'first(.. | objects | select(.pid? == $pid and .visible)) |
-  "\(.rect.x + .window_rect.x),\(.rect.y + .window_rect.y) \(.window_rect.width)x\(.window_rect.height)"')
-[ -n "$place" ] && exec timeout 10 grim -t ppm -g "$place" -
+box=$(timeout 10 swaymsg -t get_tree | jq -r --argjson pid "$1" --argjson scale "$2" -f "$3")
+[ -n "$box" ] || exit 1
+timeout 10 grim -t ppm - | convert ppm:- -crop "$box" +repage ppm:-
 EOF
   chmod +x "$work/look"
-  wid="$work/look $game"
+  wid="$work/look $game $(output_scale) $work/box.jq"
 }
 
 # Starts the game with the clock at $1 seconds, its window floating at the size it asks for, and
