@@ -3,10 +3,12 @@
 # own apt sources: on trixie and sid the source package builds with its tests, as a user without
 # network, and its autopkgtest passes, playing one case of each kind; on sid lintian has nothing to
 # say of it, and the game and tests build with g++ and clang, warnings as errors; on trixie a fresh
-# clone's `make test` passes.
+# clone's `make test` passes; on trixie, whose sway has fractional scales, the native build's game
+# plays as a Wayland client (tests/wayland_chroot_test.sh).
 # piuparts installs, removes and purges the package of each release cleanly: the one make package
 # built on bookworm, and the ones built here on trixie and sid.
-# Usage: debian_test.sh BUILD-DIR, after `make package` and `scripts/setup package autopkgtest`;
+# Usage: debian_test.sh BUILD-DIR, after the native build, `make package` and
+# `scripts/setup package autopkgtest`;
 # commit first, as the newcomer's clone has only what is committed.
 set -eu
 build=$(realpath -m "$1")
@@ -41,6 +43,8 @@ release_checks() {
 for release in trixie sid; do
   "$here/make-chroot" "$release" "$build/chroot"
 done
+# First, alone, as its keys are timed.
+"$here/wayland_chroot_test.sh" "$build"
 # Shows the log $2 of the check that job $1 runs, once it ends; fails, naming the check $3, if it did.
 show_when_done() {
   wait "$1" || { cat "$2"; echo "FAIL: $3" >&2; exit 1; }

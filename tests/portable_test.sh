@@ -10,7 +10,8 @@
 # Debian 13's arm64 glibc, libX11 and libXext; each first frame is the native build's picture of the
 # same state, pixel for pixel: the native replay tool's, which `make test` holds equal to the native
 # game's window, for the same clock and the row that the piece has reached when the screenshot is
-# taken.
+# taken. In Debian 13 with sway and the Wayland client libraries, the x86-64 game is a Wayland client
+# (tests/wayland_chroot_test.sh).
 # Usage: portable_test.sh [--chroots] BUILD-DIR, after `make portable`, the native build and
 # `scripts/setup arm64 autopkgtest`; commit first, as the chroots get the committed source. With
 # --chroots, only the chroots are made, as make test-portable does while the tarballs are built.
@@ -115,6 +116,8 @@ make_play_chroots() {
     pids="$pids $!"
   done
   make_play_chroot trixie arm64 &
+  pids="$pids $!"
+  "$here/wayland_chroot_test.sh" --chroot "$build" &
   for pid in $pids $!; do
     wait "$pid" || fail "a chroot to play in was not made"
   done
@@ -160,4 +163,5 @@ for release in bullseye bookworm sid; do
 done
 play_in trixie x86_64 "stop_signals hold"
 play_in trixie aarch64 stop_signals
+"$here/wayland_chroot_test.sh" "$build" "$(ls "$build"/portable/blockwell-*-linux-x86_64.tar.gz)"
 echo "ok: portable"
