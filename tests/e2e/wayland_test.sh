@@ -4,7 +4,8 @@
 # taken with grim in device pixels; weston (with-weston), which offers no decorations; and the game on
 # X11 where no compositor is named or none answers.
 # Usage: wayland_test.sh CASE, with BLOCKWELL, REPLAY, FAKE_TIME and PIXELS as game_test.sh takes
-# them, whose functions these cases share: where a look at the screen is the same, it is theirs.
+# them, whose functions these cases share: where a look at the screen is the same, it is theirs. A
+# round of a sway case, such as round_start_size, also plays alone under with-sway at any scale.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/game_test.sh
@@ -443,7 +444,8 @@ EOF
 }
 
 # Under weston, which offers no decorations, the game's window shows the first frame, the replay
-# tool's picture of the state shown; weston has no way to type keys, so SIGTERM ends it, by that signal.
+# tool's picture of the state shown: weston 10 offers no shell but xdg_shell, so a window shown is an
+# xdg_shell one. Nothing types keys into weston, so SIGTERM ends the game, by that signal.
 round_weston() {
   write_weston_look
   set_clock 2
