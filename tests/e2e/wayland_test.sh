@@ -127,12 +127,17 @@ case_window() {
   on_sway round_window
 }
 
-# The window is an xdg_shell one, not Xwayland's, named for the game and of its process.
+# The window is an xdg_shell one, not Xwayland's, named for the game and of its process. Closing it,
+# as sway's kill asks, does nothing, as its close button does nothing on X11.
 round_window() {
   start_game 0
   got=$(game_node | jq -c '[.shell, .app_id, .name, .pid]')
   [ "$got" = "[\"xdg_shell\",\"blockwell\",\"blockwell\",$game]" ] ||
     fail "the game's window is $got, not [shell, app_id, title, pid] [\"xdg_shell\",\"blockwell\",\"blockwell\",$game]"
+  sway_msg "[pid=$game] kill"
+  sleep 0.5
+  kill -0 "$game" 2>/dev/null || fail "closing the window ended the game: $(cat "$work/out")"
+  [ -n "$(game_node)" ] || fail "closing the window took it away"
   quit_with_escape
 }
 
