@@ -204,7 +204,8 @@ expect_rest_for() {
   was=$(processor_ticks)
   sleep "$1"
   used=$(($(processor_ticks) - was))
-  [ $((used * 100)) -le $(($1 * $(getconf CLK_TCK))) ] || fail "$2, the game took $used clock ticks in $1 s"
+  echo "$2, the game took $used of $(($1 * $(getconf CLK_TCK))) clock ticks in $1 s"
+  [ $((used * 100)) -le $(($1 * $(getconf CLK_TCK))) ] || fail "$2, the game took over 1% of a core"
 }
 
 case_resized() {
