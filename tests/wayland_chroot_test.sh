@@ -4,7 +4,7 @@
 # added (tests/chroot/play-wayland). The native build's game plays the start's rounds at the scales 1.25,
 # 1.5 and 1.75, where each pixel of the picture must be a square of whole device pixels in the game's
 # colours alone, full screen at 1.5 and the keys; the game of a portable tarball shows its xdg_shell
-# window, starts at 1.5 and takes the keys.
+# window and takes the keys at 1, and starts at 1.5.
 # Usage: wayland_chroot_test.sh [--chroot] BUILD-DIR [TARBALL], after the native build and
 # `scripts/setup autopkgtest`; commit first, as the chroot gets the committed source. With --chroot,
 # only the chroot is made.
@@ -22,8 +22,8 @@ NATIVE_ROUNDS="1.25 round_start_size
 1.5 round_fullscreen 1920x1080
 1.5 round_keys"
 PORTABLE_ROUNDS="1 round_window
-1.5 round_start_size
-1.5 round_keys"
+1 round_keys
+1.5 round_start_size"
 
 "$here/make-chroot" --include "$PACKAGES" --name wayland-trixie trixie "$build/chroot"
 [ -z "$chroot_only" ] || exit 0
