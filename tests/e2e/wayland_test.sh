@@ -10,6 +10,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/e2e/game_test.sh
 . "$here/game_test.sh"
+# The functions below that game_test.sh has too (window_size, start_game, press, quit_with_escape,
+# send_away and bring_back) take the place of its X11 ones, in its functions that call them as well.
 
 # Runs the round $1 beside a sway of its own at the scale $2 (1 unless given).
 on_sway() {
