@@ -215,8 +215,8 @@ case_resized() {
 }
 
 # Floating windows sized by sway, each shown at the largest whole factor that fits, centred. The size
-# asked for is the window's with sway's title bar and borders, if the game asked for them, and the
-# factor is the same either way.
+# asked for is in logical pixels, the window's with sway's title bar and borders, if the game asked
+# for them; at the scale 1 the factor is the table's either way.
 # size        factor
 RESIZES="500x800    2
 1000x400   1
@@ -224,9 +224,12 @@ RESIZES="500x800    2
 1900x1000  2"
 
 round_resized() {
+  local m
   start_game 2
-  while read -r size m; do
+  while read -r size want; do
     sway_msg "[pid=$game] resize set ${size%x*} ${size#*x}"
+    m=$(largest_factor)
+    [ "$(output_scale)" != 1 ] || [ "$m" = "$want" ] || fail "asked for $size, the window is $(window_size), not one for $want"
     expect_fitted "resized-$size" "$m"
   done <<<"$RESIZES"
   quit_with_escape
