@@ -1609,6 +1609,8 @@ case_focus_batch() {
 }
 
 
+# Sourced, as by the Wayland cases, it gives its functions alone.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
 # A case, or one round of a case in an X server of its own.
 case "$1" in
   round_*) "$1" ;;

@@ -18,10 +18,14 @@
                                           top wall, and of the window with the picture at factor M
                                           painted black
    A wait that is not met keeps the picture last seen as FILE; still's FILE is the still one if it came.
+   WID is an X window's id, or a shell command that prints the window's picture as a binary PPM, as
+   grim -t ppm does for a Wayland compositor's output, run at each look; a command that fails is a
+   window gone.
    Exit status: 0 done or matched, 1 not matched within the time, 2 an error, 3 the window is gone. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <ctype.h>
 #include <fnmatch.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -47,6 +51,7 @@ struct rect {
 };
 
 static Display *display;
+static const char *look_command;
 static int x_failed;
 static uint32_t crc_table[256];
 
@@ -108,9 +113,19 @@ static void connect_display(void) {
   XSetErrorHandler(on_x_error);
 }
 
-/* The window id of a command line, decimal as xdotool gives it or hexadecimal as xwininfo does. */
+/* Whether a command line's window is an X window's id rather than a command that prints its picture. */
+static int is_window_id(const char *s) {
+  return isdigit((unsigned char)*s);
+}
+
+/* The window id of a command line, decimal as xdotool gives it or hexadecimal as xwininfo does; a
+   command in its place is kept as look_command, and the id is then 0. */
 static Window window_id(const char *s) {
   char *end;
+  if (!is_window_id(s)) {
+    look_command = s;
+    return 0;
+  }
   unsigned long id = strtoul(s, &end, 0);
   if (*s == '\0' || *end != '\0')
     die("not a window id: %s", s);
@@ -193,9 +208,41 @@ static struct picture crop(struct picture p, struct rect r) {
   return c;
 }
 
+/* The next number of a PPM header, past blanks and comments; -1 if there is none. */
+static int ppm_number(FILE *f) {
+  int c, v = -1;
+  while ((c = getc(f)) == '#' || isspace(c))
+    if (c == '#')
+      while ((c = getc(f)) != '\n' && c != EOF)
+        ;
+  for (; c != EOF && isdigit(c) && v < 100000; c = getc(f))
+    v = (v < 0 ? 0 : v * 10) + c - '0';
+  return v;
+}
+
+/* The picture that look_command prints, a PPM of 8-bit channels; exits with GONE when it fails. */
+static struct picture look_printed(void) {
+  FILE *f = popen(look_command, "r");
+  if (!f)
+    die("cannot run %s", look_command);
+  int w = getc(f) == 'P' && getc(f) == '6' ? ppm_number(f) : -1, h = ppm_number(f), max = ppm_number(f);
+  struct picture p = new_picture(w > 0 ? w : 0, h > 0 ? h : 0);
+  unsigned char rgb[3];
+  for (int i = 0; max == 255 && i < p.w * p.h && fread(rgb, 1, 3, f) == 3; i++)
+    p.px[i] = (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
+  int read_whole = max == 255 && p.w > 0 && p.h > 0 && !ferror(f) && !feof(f);
+  if (pclose(f) != 0)
+    exit(GONE);
+  if (!read_whole)
+    die("%s printed no PPM picture", look_command);
+  return p;
+}
+
 /* The window's whole picture; exits with GONE when the window is gone. */
 static struct picture look_whole(Window wid) {
   struct rect r;
+  if (look_command)
+    return look_printed();
   if (!window_place(wid, &r) || r.w == 0)
     exit(GONE);
   return grab(r);
@@ -781,7 +828,7 @@ int main(int argc, char **argv) {
   limit_time(0);
   for (const struct command *c = COMMANDS; argc >= 2 && c < COMMANDS + sizeof COMMANDS / sizeof *COMMANDS; c++)
     if (!strcmp(argv[1], c->name) && argc - 2 >= c->least && argc - 2 <= c->most) {
-      if (c->on_screen)
+      if (c->on_screen && is_window_id(argv[2]))
         connect_display();
       return c->run(argv + 2);
     }
