@@ -1,11 +1,16 @@
 // Decorations drawn by the game's side where the compositor offers none of its own (GNOME's
-// mutter, weston): libdecor, loaded at run time where the system has it, frames the window and
-// speaks xdg-shell for it. Where it is missing, the window shows undecorated.
+// mutter, weston): libdecor, loaded at run time where the system has it with a plugin to draw
+// with, frames the window and speaks xdg-shell for it. Where either is missing, the window shows
+// undecorated.
 #include "platform.h"
 #include "wayland.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <string>
 #include <libdecor.h>
 
 // The calls made into libdecor, found when it is loaded.
@@ -21,10 +26,27 @@ LIBDECOR_CALLS(DEFINE_CALL)
 static libdecor *context;
 static libdecor_frame *frame;
 
-// True once libdecor is loaded with every call; it stays loaded for the life of the process.
+// True where libdecor has a plugin to draw with, in the folder that it looks in: its own library's
+// folder's libdecor/plugins-1, or LIBDECOR_PLUGIN_DIR. Without one it would frame nothing, and say so.
+static bool has_plugin(void *lib) {
+  Dl_info where;
+  const char *folder = std::getenv("LIBDECOR_PLUGIN_DIR");
+  std::string path = folder ? folder : "";
+  if (!folder && dladdr(dlsym(lib, "libdecor_new"), &where) && where.dli_fname)
+    path = std::string(where.dli_fname).substr(0, std::string(where.dli_fname).rfind('/') + 1) + "libdecor/plugins-1";
+  DIR *plugins = path.empty() ? nullptr : opendir(path.c_str());
+  bool found = false;
+  for (const dirent *entry = plugins ? readdir(plugins) : nullptr; entry && !found; entry = readdir(plugins))
+    found = std::strstr(entry->d_name, ".so") != nullptr;
+  if (plugins)
+    closedir(plugins);
+  return found;
+}
+
+// True once libdecor is loaded with every call and a plugin; it stays loaded for the life of the process.
 static bool load_libdecor() {
   void *lib = dlopen("libdecor-0.so.0", RTLD_NOW | RTLD_LOCAL);
-  bool ok = lib != nullptr;
+  bool ok = lib != nullptr && has_plugin(lib);
 #define FIND_CALL(name) ok = ok && (call_##name = reinterpret_cast<decltype(call_##name)>(dlsym(lib, #name)));
   LIBDECOR_CALLS(FIND_CALL)
 #undef FIND_CALL

@@ -61,5 +61,7 @@ void release_all_keys();
 // The keysym's scancode in the library's key array, or 0 (keys.cpp).
 int scancode_of(unsigned keysym);
 
-// The factor that the desktop's scale allows (scale.cpp).
+// The factor that the desktop's scale allows, and the first output's scale in 120ths, which a
+// window not yet shown is drawn at (scale.cpp).
 int wayland_desktop_scale();
+int output_scale120();

@@ -42,10 +42,11 @@ endforeach()
 # The drivers, shared with the measurement of presenting a frame.
 add_library(blockwell_wayland OBJECT ${WAYLAND_CODE} platform/wayland/calls.cpp platform/wayland/connection.cpp
   platform/wayland/system.cpp platform/wayland/window.cpp platform/wayland/present.cpp
-  platform/wayland/keyboard.cpp platform/wayland/keys.cpp platform/wayland/hold.cpp platform/wayland/decor.cpp)
+  platform/wayland/keyboard.cpp platform/wayland/keys.cpp platform/wayland/hold.cpp platform/wayland/decor.cpp
+  platform/wayland/scale.cpp)
 target_include_directories(blockwell_wayland PRIVATE platform src)
 target_include_directories(blockwell_wayland SYSTEM PRIVATE ${WAYLAND_GENERATED} ${WAYLAND_INCLUDE} ${XKB_INCLUDE} ${LIBDECOR_INCLUDE})
 target_link_libraries(blockwell_wayland PRIVATE allegro4 blockwell_desktop)
-target_sources(blockwell PRIVATE platform/wayland/scale.cpp $<TARGET_OBJECTS:blockwell_wayland>)
+target_sources(blockwell PRIVATE platform/wayland/desktop_scale.cpp $<TARGET_OBJECTS:blockwell_wayland>)
 target_include_directories(blockwell SYSTEM PRIVATE ${WAYLAND_GENERATED} ${WAYLAND_INCLUDE} ${XKB_INCLUDE})
 target_link_libraries(blockwell PRIVATE blockwell_desktop ${CMAKE_DL_LIBS})

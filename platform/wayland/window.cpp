@@ -53,9 +53,9 @@ void press_close_button() {
     close_pressed();
 }
 
-// The largest whole scale of the outputs the window is on, in 120ths; 1 before it is on any.
+// The largest whole scale of the outputs the window is on, in 120ths; 0 before it is on any.
 static int entered_scale120() {
-  int scale = 1;
+  int scale = 0;
   for (const wl_output *o : entered)
     for (const Output &known : outputs)
       if (o && known.output == o)
@@ -63,9 +63,13 @@ static int entered_scale120() {
   return scale * 120;
 }
 
-// The scale the window is drawn at: the compositor's preferred one, else its outputs'.
+// The scale the window is drawn at: the compositor's preferred one, else its outputs', else, before
+// it shows, the one it will most likely show at.
 static int scale120() {
-  return preferred120 > 0 ? preferred120 : entered_scale120();
+  if (preferred120 > 0)
+    return preferred120;
+  const int entered_scale = entered_scale120();
+  return entered_scale > 0 ? entered_scale : output_scale120();
 }
 
 // Device pixels for `logical` ones at the scale, rounded as the viewporter rounds.
@@ -133,10 +137,12 @@ void apply_configure() {
     answer_configure();
 }
 
-// The size asked for, 0 for one the game chooses, and whether the window is activated.
+// The size asked for, 0 for one the game chooses, never below the least size, which some
+// compositors let a player's resize pass; and whether the window is activated.
 static void note_asked(int width, int height, bool activated) {
-  asked_width = std::clamp(width, 0, MAX_SIDE);
-  asked_height = std::clamp(height, 0, MAX_SIDE);
+  const int scale = bounded_scale120();
+  asked_width = width > 0 ? std::clamp(width, logical(start_width, scale), MAX_SIDE) : 0;
+  asked_height = height > 0 ? std::clamp(height, logical(start_height, scale), MAX_SIDE) : 0;
   asked_activated = activated;
 }
 

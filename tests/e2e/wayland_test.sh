@@ -356,8 +356,9 @@ case_bad_sizes() {
   on_sway round_bad_sizes
 }
 
-# Sizes that no player would ask for, each kept by sway within the window's least size and the
-# output; then a flurry of sizes and full screens as fast as they come. The game survives them all,
+# Sizes that no player would ask for; sway keeps them within the output but not within the window's
+# least size, so the game keeps its own window, by the geometry that it sets, at least at its start
+# size; then a flurry of sizes and full screens as fast as they come. The game survives them all,
 # shows the start's picture back at its start size, and plays on.
 BAD_SIZES="1 1
 1 352
@@ -372,9 +373,9 @@ round_bad_sizes() {
     timeout 10 swaymsg "[pid=$game] resize set $w $h" >/dev/null || echo "sway refused the size $w x $h"
     sleep 0.2
     kill -0 "$game" 2>/dev/null || fail "the game ended at $w x $h: $(cat "$work/out")"
-    size=$(window_size)
+    size=$(game_node | jq -r '"\(.geometry.width)x\(.geometry.height)"')
     if [ "${size%x*}" -lt 192 ] || [ "${size#*x}" -lt 352 ]; then
-      fail "asked for $w x $h, the window became $size, smaller than its start"
+      fail "asked for $w x $h, the game's window took $size, smaller than its start"
     fi
   done <<<"$BAD_SIZES"
   for _ in $(seq 50); do
