@@ -4,9 +4,6 @@
 #include <X11/Xutil.h>
 #include <cstring>
 
-constexpr int CELL = 16;
-constexpr int PICTURE_WIDTH = 192;
-
 // The first top-level window named exactly `name` that is shown, or 0: Wine names its windows
 // before it maps them.
 Window find_window(Display *d, const char *name) {
@@ -34,6 +31,21 @@ int window_factor(Display *d, Window w) {
   return XGetWindowAttributes(d, w, &a) ? a.width / PICTURE_WIDTH : 0;
 }
 
+// Whether pixel (x, y) of the XImage `image` is white.
+static bool white_in_image(void *image, int x, int y) {
+  return (XGetPixel(static_cast<XImage *>(image), x, y) & 0xffffff) == 0xffffff;
+}
+
+// Row by row from the well's top, below the state row.
+int top_white_row(int k, bool (*white)(void *picture, int x, int y), void *picture) {
+  const int cell = CELL * k;
+  for (int y = cell; y < 21 * cell; y++)
+    for (int x = 0; x < 3 * cell; x++)
+      if (white(picture, x, y))
+        return y / k;
+  return -1;
+}
+
 // Topmost picture row of the piece's white squares in the well's columns 5..7, or -1.
 int piece_top(Display *d, Window w) {
   const int k = window_factor(d, w), cell = CELL * k;
@@ -41,13 +53,7 @@ int piece_top(Display *d, Window w) {
   XImage *img = k ? XGetImage(d, w, 5 * cell, 0, width, height, AllPlanes, ZPixmap) : nullptr;
   if (!img)
     return -1;
-  int top = -1;
-  for (int y = cell; y < 21 * cell && top < 0; y++)
-    for (int x = 0; x < 3 * cell; x++)
-      if ((XGetPixel(img, x, y) & 0xffffff) == 0xffffff) {
-        top = y / k;
-        break;
-      }
+  const int top = top_white_row(k, white_in_image, img);
   XDestroyImage(img);
   return top;
 }

@@ -9,17 +9,15 @@
 #include <xalleg.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <unistd.h>
 
+#include "frames.h"
 #include "rules/board.h"
 #include "shell/frame.h"
 
-constexpr int FRAMES = 2000;
 // Growth of the heap that counts as flat: Xlib's own queues may grow once by a few kilobytes, while
 // a picture kept for each change would add megabytes.
 constexpr long HEAP_SLACK = 64 * 1024;
@@ -28,17 +26,6 @@ constexpr int SIZE_CHANGES = 999;
 // Looks for the drawing window's new size, 10 ms apart, for 10 s at most.
 constexpr int SIZE_LOOKS = 1000;
 constexpr useconds_t SIZE_LOOK_PERIOD = 10000;
-
-// Frames in a row, each with the piece one row away from the last one's, or all alike; ns a frame.
-static double frame_ns(BITMAP *board, bool moving) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < FRAMES; i++) {
-    state(board, PIECE_Y) = static_cast<unsigned char>(moving ? 2 + i % 2 : 2);
-    draw_frame(board);
-  }
-  const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / FRAMES;
-}
 
 // The drawing window's width, which the game's hooks size to the picture.
 static int drawn_width() {
@@ -59,17 +46,6 @@ static int size_window(int width, int height) {
   for (int i = 0; i < SIZE_LOOKS && drawn_width() != PICTURE_W * factor; i++)
     usleep(SIZE_LOOK_PERIOD);
   return drawn_width() == PICTURE_W * factor ? factor : 0;
-}
-
-// One line of figures for the window at its present size, beside those at the start size.
-static void measure(BITMAP *board, const char *size, int factor, double start_ns[2]) {
-  const double moving = frame_ns(board, true), still = frame_ns(board, false);
-  if (start_ns[0] == 0) {
-    start_ns[0] = moving;
-    start_ns[1] = still;
-  }
-  printf("%-11s %-6d %-12.0f %-8.2f %-12.0f %-8.2f\n", size, factor, moving, moving / start_ns[0], still,
-         still / start_ns[1]);
 }
 
 // The heap in use, in bytes, with the large blocks that are mapped apart.
@@ -93,26 +69,17 @@ static bool change_sizes(BITMAP *board, int count) {
   return true;
 }
 
-static bool start_library() {
-  return install_allegro(SYSTEM_AUTODETECT, &errno, atexit) == 0 &&
-         set_gfx_mode(GFX_AUTODETECT_WINDOWED, PICTURE_W, PICTURE_H, 0, 0) == 0 && install_timer() >= 0;
-}
-
 int main(int argc, char **argv) {
   const char *defaults[] = {"1920x1080", "3840x2160"};
   const char *const *sizes = argc > 1 ? argv + 1 : defaults;
   const int count = argc > 1 ? argc - 1 : 2;
-  BITMAP *board = start_library() ? create_bitmap_ex(8, BOARD_W, BOARD_H) : nullptr;
+  BITMAP *board = open_board();
   if (!board) {
     fprintf(stderr, "blockwell-present: cannot open a window (is DISPLAY set?)\n");
     return 1;
   }
-  prepare_board(board);
-  spawn_piece(board);
-  double start_ns[2] = {0, 0};
-  printf("%d frames each; a frame that moves the piece, and one like the last\n", FRAMES);
-  printf("window      factor moving, ns  / 1x     alike, ns    / 1x\n");
-  measure(board, "192x352", 1, start_ns);
+  Cost start[2];
+  measure_start(board, start);
   for (int i = 0; i < count; i++) {
     int width = 0, height = 0;
     const int factor = sscanf(sizes[i], "%dx%d", &width, &height) == 2 ? size_window(width, height) : 0;
@@ -120,7 +87,7 @@ int main(int argc, char **argv) {
       fprintf(stderr, "blockwell-present: the picture did not fit a %s window within 10 s\n", sizes[i]);
       return 1;
     }
-    measure(board, sizes[i], factor, start_ns);
+    measure(board, sizes[i], factor, start);
   }
   const bool first = size_window(CHANGED_SIZES[0][0], CHANGED_SIZES[0][1]);
   const size_t before = heap_in_use();

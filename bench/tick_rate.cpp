@@ -1,20 +1,24 @@
 // blockwell-tick-rate: measures the game's ticks per second in a real X server, from the gravity
 // steps of a falling piece, beside the rate at which the library advances its retrace clock.
-// Usage: blockwell-tick-rate [--size=WxH] RATE-COMMAND GAME [ARG...], where the shell command
-// RATE-COMMAND prints the library's rate (blockwell-retrace-rate) and GAME starts the game, under Wine
-// too; with --size, the game's window is first sized to W x H, as a window manager would.
+// Usage: blockwell-tick-rate [--shot=COMMAND] [--size=WxH] RATE-COMMAND GAME [ARG...], where the
+// shell command RATE-COMMAND prints the library's rate (blockwell-retrace-rate) and GAME starts the
+// game, under Wine too; with --size, the game's window is first sized to W x H, as a window manager
+// would; with --shot, the picture is read in the screenshots of a compositor's output that the shell
+// command COMMAND prints, not in an X server.
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "game_window.h"
+#include "shot.h"
 
 using steady = std::chrono::steady_clock;
 
@@ -35,13 +39,13 @@ static double library_rate(const char *rate_command) {
   return pclose(p) == 0 ? rate : 0;
 }
 
-// Times of the piece's gravity steps until it lands or time runs out.
-static std::vector<double> gravity_steps(Display *d, Window w) {
+// Times of the piece's gravity steps, its top row read by `piece_top`, until it lands or time runs out.
+static std::vector<double> gravity_steps(const std::function<int()> &piece_top) {
   std::vector<double> steps;
   steady::time_point start = steady::now();
-  int last = piece_top(d, w);
+  int last = piece_top();
   while (seconds_since(start) < 15) {
-    int top = piece_top(d, w);
+    int top = piece_top();
     if (last >= 0 && top > last)
       steps.push_back(seconds_since(start));
     if (top < last && !steps.empty())
@@ -72,14 +76,41 @@ static Window sized_picture(Display *d, Window w, const char *size) {
   return 0;
 }
 
+// The piece's gravity steps in the game's window in the X server, sized to `size` first unless it is
+// null, and the window's factor.
+static std::vector<double> steps_in_window(Display *d, const char *size, int *factor) {
+  Window w = 0;
+  for (int i = 0; i < 500 && !w; i++, usleep(10000))
+    w = find_window(d, "blockwell");
+  if (w && size)
+    w = sized_picture(d, w, size);
+  *factor = w ? window_factor(d, w) : 0;
+  return w ? gravity_steps([d, w] { return piece_top(d, w); }) : std::vector<double>{};
+}
+
+// The same in the screenshots that the shell command `shot` prints, once they show the piece.
+static std::vector<double> steps_in_shots(const char *shot, int *factor) {
+  for (int i = 0; i < 500 && shot_piece_top(shot, factor) < 0; i++)
+    usleep(10000);
+  return gravity_steps([shot, factor] { return shot_piece_top(shot, factor); });
+}
+
+// The value of the option `name` (as "--size=") where it comes first, taken off the arguments; or null.
+static const char *take_option(const char *name, int *argc, char ***argv) {
+  const size_t n = strlen(name);
+  if (*argc < 2 || strncmp((*argv)[1], name, n) != 0)
+    return nullptr;
+  const char *value = (*argv)[1] + n;
+  (*argv)++;
+  (*argc)--;
+  return value;
+}
+
 int main(int argc, char **argv) {
-  const char *size = argc > 1 && strncmp(argv[1], "--size=", 7) == 0 ? argv[1] + 7 : nullptr;
-  if (size) {
-    argv++;
-    argc--;
-  }
+  const char *shot = take_option("--shot=", &argc, &argv);
+  const char *size = take_option("--size=", &argc, &argv);
   if (argc < 3) {
-    fprintf(stderr, "usage: blockwell-tick-rate [--size=WxH] RATE-COMMAND GAME [ARG...]\n");
+    fprintf(stderr, "usage: blockwell-tick-rate [--shot=COMMAND] [--size=WxH] RATE-COMMAND GAME [ARG...]\n");
     return 2;
   }
   double advances = library_rate(argv[1]);
@@ -87,8 +118,8 @@ int main(int argc, char **argv) {
     fprintf(stderr, "blockwell-tick-rate: no rate from %s\n", argv[1]);
     return 1;
   }
-  Display *d = XOpenDisplay(nullptr);
-  if (!d) {
+  Display *d = shot ? nullptr : XOpenDisplay(nullptr);
+  if (!shot && !d) {
     fprintf(stderr, "blockwell-tick-rate: no X display\n");
     return 1;
   }
@@ -97,13 +128,8 @@ int main(int argc, char **argv) {
     execvp(argv[2], argv + 2);
     _exit(127);
   }
-  Window w = 0;
-  for (int i = 0; i < 500 && !w; i++, usleep(10000))
-    w = find_window(d, "blockwell");
-  if (w && size)
-    w = sized_picture(d, w, size);
-  const int factor = w ? window_factor(d, w) : 0;
-  std::vector<double> steps = w ? gravity_steps(d, w) : std::vector<double>{};
+  int factor = 0;
+  std::vector<double> steps = shot ? steps_in_shots(shot, &factor) : steps_in_window(d, size, &factor);
   kill(game, SIGKILL);
   waitpid(game, nullptr, 0);
   if (steps.size() < 5) {
