@@ -20,6 +20,9 @@
 #include "rules/board.h"
 #include "wayland.h"
 
+// The unused byte of every pixel set: a compositor that copies the window into a picture with alpha,
+// as weston's screenshots do, would take it for transparent.
+constexpr uint32_t OPAQUE = 0xff000000u;
 // Enough buffers that one is free while the compositor holds the last two.
 constexpr int BUFFERS = 3;
 
@@ -124,7 +127,7 @@ static void copy_rows(Buffer *b, int top, int end) {
 // Brings buffer `b` up to the picture: whole, on black, or only the rows it lacks.
 static void fill_buffer(Buffer *b) {
   if (b->all_stale) {
-    std::fill(b->pixels, b->pixels + static_cast<size_t>(b->width) * static_cast<size_t>(b->height), 0u);
+    std::fill(b->pixels, b->pixels + static_cast<size_t>(b->width) * static_cast<size_t>(b->height), OPAQUE);
     copy_rows(b, 0, PICTURE_H * picture.to);
   } else if (b->stale_top >= 0) {
     copy_rows(b, b->stale_top, b->stale_end);
@@ -243,7 +246,7 @@ static void end_copy(BITMAP *) {
 static void set_colours(const RGB *p, int from, int to, int) {
   std::lock_guard<std::mutex> hold(wayland_lock);
   for (int i = from; i <= to; i++)
-    palette[i] = static_cast<uint32_t>(_rgb_scale_6[p[i].r]) << 16 | static_cast<uint32_t>(_rgb_scale_6[p[i].g]) << 8 |
+    palette[i] = OPAQUE | static_cast<uint32_t>(_rgb_scale_6[p[i].r]) << 16 | static_cast<uint32_t>(_rgb_scale_6[p[i].g]) << 8 |
                  static_cast<uint32_t>(_rgb_scale_6[p[i].b]);
   if (screen_colours)
     colour_rows(0, SCREEN_H);
