@@ -1066,6 +1066,11 @@ expect_piece() {
 case_pad_moves() {
   use_pads
   start_game 3
+  play_by_pad
+}
+
+# The moves above, on a pad plugged in once the game shows its piece.
+play_by_pad() {
   pad plug 0
   pad press 0 down
   wait_until "64x16+80+320" "$BLUE"

@@ -184,6 +184,27 @@ round_keys() {
   quit_with_escape
 }
 
+case_pads() {
+  on_sway round_pads
+}
+
+# The pads play as on X11, the same SDL pad thread without X: the X11 case's moves; and in another
+# game the hold sends them to the background with the window, and brings them back.
+round_pads() {
+  use_pads
+  start_game 3
+  play_by_pad
+  use_pads
+  start_game 2
+  pad plug 0
+  pad_to_wall 0 left "$(wall_of left)" "the pad's left before the hold"
+  send_away
+  wait_pads_rest "another workspace"
+  bring_back
+  pad_to_wall 0 right "$(wall_of right)" "the pad's right, back from the hold"
+  quit_with_escape
+}
+
 case_hold() {
   on_sway round_hold
 }
