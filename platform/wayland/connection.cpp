@@ -4,6 +4,7 @@
 #include "wayland.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

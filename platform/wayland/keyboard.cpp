@@ -7,6 +7,7 @@
 #include <allegro/internal/aintern.h>
 
 #include <algorithm>
+#include <iterator>
 #include <sys/mman.h>
 #include <unistd.h>
 

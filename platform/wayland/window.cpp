@@ -2,6 +2,7 @@
 // offers to, at the scale the compositor prefers for it, fractional ones included. Configures are
 // answered once the events read with them have all been handled: a flurry of them costs one refit.
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -191,7 +192,13 @@ static void note_leave(void *, wl_surface *, wl_output *output) {
   std::lock_guard<std::mutex> hold(wayland_lock);
   std::replace(std::begin(entered), std::end(entered), output, static_cast<wl_output *>(nullptr));
 }
-static const wl_surface_listener enter_listener = {note_enter, note_leave};
+// Filled by name: newer libraries' listeners have events past the version bound here.
+static wl_surface_listener enter_listener() {
+  wl_surface_listener l = {};
+  l.enter = note_enter;
+  l.leave = note_leave;
+  return l;
+}
 
 // The compositor's preferred scale, in 120ths; 0 or an absurd one is not taken.
 static void note_preferred(void *, wp_fractional_scale_v1 *, uint32_t scale) {
@@ -223,7 +230,8 @@ static void follow_scale() {
 static void make_surface() {
   std::lock_guard<std::mutex> hold(wayland_lock);
   surface = wl_compositor_create_surface(wayland.compositor);
-  wl_surface_add_listener(surface, &enter_listener, nullptr);
+  static const wl_surface_listener listener = enter_listener();
+  wl_surface_add_listener(surface, &listener, nullptr);
   follow_scale();
 }
 
