@@ -44,34 +44,42 @@ output_scale() {
   timeout 10 swaymsg -t get_outputs | jq -r '.[0].scale'
 }
 
-# The box of the game's window's content on the output, WxH+X+Y in device pixels, while it is in
-# sight: its place in sway's tree, in logical pixels, times the scale, each edge rounded as sway
-# rounds it. grim's own cut of a region at a fractional scale would resample the picture.
+# The box of the game's window's content on the output that shows it, "OUTPUT WxH+X+Y" in device
+# pixels, while it is in sight: its place in sway's tree, in logical pixels from the output's corner,
+# times that output's scale in $scales, each edge rounded as sway rounds it. grim's own cut of a region
+# at a fractional scale would resample the picture.
 # shellcheck disable=SC2016 # jq's variables, not the shell's
-DEVICE_BOX='first(.. | objects | select(.pid? == $pid and .visible)) |
-  [.rect.x + .window_rect.x, .rect.y + .window_rect.y] as [$x, $y] |
-  [$x, $y, $x + .window_rect.width, $y + .window_rect.height] | map(. * $scale | round) |
-  "\(.[2] - .[0])x\(.[3] - .[1])+\(.[0])+\(.[1])"'
+DEVICE_BOX='first(.nodes[] | select(.type == "output") as $o | $o | .. | objects |
+  select(.pid? == $pid and .visible) |
+  [.rect.x - $o.rect.x + .window_rect.x, .rect.y - $o.rect.y + .window_rect.y] as [$x, $y] |
+  [$x, $y, $x + .window_rect.width, $y + .window_rect.height] | map(. * $scales[$o.name] | round) |
+  "\($o.name) \(.[2] - .[0])x\(.[3] - .[1])+\(.[0])+\(.[1])")'
+
+# Each output's scale, as a JSON object by the outputs' names.
+output_scales() {
+  timeout 10 swaymsg -t get_outputs | jq -c 'map({(.name): .scale}) | add'
+}
 
 # The size of the game's window, WxH in device pixels, as sway shows it.
 window_size() {
-  timeout 10 swaymsg -t get_tree | jq -r --argjson pid "$game" --argjson scale "$(output_scale)" "$DEVICE_BOX" |
-    cut -d+ -f1
+  timeout 10 swaymsg -t get_tree | jq -r --argjson pid "$game" --argjson scales "$(output_scales)" "$DEVICE_BOX" |
+    cut -d' ' -f2 | cut -d+ -f1
 }
 
 # Writes the command that prints the game's window's picture as sway shows it, in device pixels, for
-# the screen reader: the output's picture cut to the window's box at each look. A window out of sight,
-# or gone, has none.
+# the screen reader: the picture of the output that shows it cut to the window's box at each look. A
+# window out of sight, or gone, has none.
 write_sway_look() {
   echo "$DEVICE_BOX" >"$work/box.jq"
   cat >"$work/look" <<'EOF'
 #!/bin/sh
-box=$(timeout 10 swaymsg -t get_tree | jq -r --argjson pid "$1" --argjson scale "$2" -f "$3")
+scales=$(timeout 10 swaymsg -t get_outputs | jq -c 'map({(.name): .scale}) | add')
+box=$(timeout 10 swaymsg -t get_tree | jq -r --argjson pid "$1" --argjson scales "$scales" -f "$2")
 [ -n "$box" ] || exit 1
-timeout 10 grim -t ppm - | convert ppm:- -crop "$box" +repage ppm:-
+timeout 10 grim -o "${box% *}" -t ppm - | convert ppm:- -crop "${box#* }" +repage ppm:-
 EOF
   chmod +x "$work/look"
-  wid="$work/look $game $(output_scale) $work/box.jq"
+  wid="$work/look $game $work/box.jq"
 }
 
 # Starts the game with the clock at $1 seconds, its window floating at the size it asks for, and
@@ -303,6 +311,26 @@ round_fullscreen() {
     wait_size "$(start_size)"
     expect_fitted "windowed$round"
   done
+  quit_with_escape
+}
+
+case_other_scale() {
+  on_sway round_other_scale
+}
+
+# The window moved to an output of scale 2 follows it: the picture twice enlarged in device pixels
+# there, each of its pixels a 2 x 2 square; and back on the first output, once again.
+round_other_scale() {
+  start_game 2
+  sway_msg create_output
+  sway_msg output HEADLESS-2 mode 1280x800 scale 2 pos 1280 0
+  sway_msg "[pid=$game] move to output HEADLESS-2"
+  wait_size 384x704
+  expect_fitted moved 2
+  sway_msg "[pid=$game] move to output HEADLESS-1"
+  wait_size 192x352
+  expect_fitted back 1
+  sway_msg "[pid=$game] focus"
   quit_with_escape
 }
 
