@@ -2,10 +2,11 @@
 // offers to, at the scale the compositor prefers for it, fractional ones included. Configures are
 // answered once the events read with them have all been handled: a flurry of them costs one refit.
 #include <algorithm>
-#include <iterator>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <numeric>
 
 #include "platform.h"
 #include "wayland.h"
@@ -78,9 +79,17 @@ static int device(int logical, int scale) {
   return static_cast<int>((static_cast<long>(logical) * scale + 60) / 120);
 }
 
-// Logical pixels that cover `pixels` device ones at the scale.
+// The most logical pixels that a window of whole device pixels may be wider than it needs: at a
+// scale of 1.5 its logical size is even, at 1.25 or 1.75 a multiple of 4.
+constexpr int MOST_ROUNDING = 8;
+
+// Logical pixels that cover `pixels` device ones at the scale, as few as give whole device pixels:
+// the compositor places a window by its edges, each rounded, so a size of a half device pixel would
+// come out a pixel larger or smaller by the window's place, and the picture resampled to it.
 static int logical(int pixels, int scale) {
-  return static_cast<int>((static_cast<long>(pixels) * 120 + scale - 1) / scale);
+  const int least = static_cast<int>((static_cast<long>(pixels) * 120 + scale - 1) / scale);
+  const int step = 120 / std::gcd(scale, 120);
+  return step <= MOST_ROUNDING ? (least + step - 1) / step * step : least;
 }
 
 // The buffer's scale or the viewport's size for a window of `width` x `height` logical pixels: a

@@ -161,9 +161,10 @@ case_scale2() {
 
 # At the output's whole scale k the window starts at k times the picture in device pixels, each
 # picture's pixel a k x k square of one colour, the picture the replay tool's frame of the state shown.
+# At a fractional scale the whole factor below it is the picture's, in a window a little larger.
 round_start_size() {
   start_game 2
-  wait_size "$(start_size)"
+  wait_start_size
   expect_fitted start "$(output_scale | cut -d. -f1)"
   quit_with_escape
 }
@@ -173,6 +174,26 @@ start_size() {
   local k
   k=$(output_scale | cut -d. -f1)
   echo "$((192 * k))x$((352 * k))"
+}
+
+# Waits up to 10 s for the window to take its start size: the picture's at a whole scale; at a
+# fractional one, a size of whole device pixels that holds it with at most 8 logical pixels to spare
+# each way, as a window's logical size whose device one is whole may be that much larger.
+wait_start_size() {
+  local want size
+  want=$(start_size)
+  if [ "$(output_scale)" = "$(output_scale | cut -d. -f1)" ] || [[ "$(output_scale)" == *.0 ]]; then
+    wait_size "$want"
+    return
+  fi
+  for _ in $(seq 100); do
+    size=$(window_size)
+    awk -v s="$size" -v w="$want" -v k="$(output_scale)" 'BEGIN {
+      split(s, a, "x"); split(w, b, "x")
+      exit !(a[1] >= b[1] && a[2] >= b[2] && a[1] <= b[1] + 8 * k && a[2] <= b[2] + 8 * k) }' && return
+    sleep 0.1
+  done
+  fail "the window is $size, not one that holds $want with at most 8 logical pixels to spare"
 }
 
 case_keys() {
@@ -308,7 +329,7 @@ round_fullscreen() {
     wait_size 1920x1080
     expect_fitted "fullscreen$round" 3
     sway_msg "[pid=$game] fullscreen disable"
-    wait_size "$(start_size)"
+    wait_start_size
     expect_fitted "windowed$round"
   done
   quit_with_escape
