@@ -165,8 +165,18 @@ case_scale2() {
 round_start_size() {
   start_game 2
   wait_start_size
+  place_whole
   expect_fitted start "$(output_scale | cut -d. -f1)"
   quit_with_escape
+}
+
+# Places the floating window's content at logical 104, 128, whole device pixels at the scales tested:
+# sway centres a floating window at a fractional logical place, and so draws any window there between
+# device pixels, blending them, whatever its size. The title bar and borders are sway's to add.
+place_whole() {
+  local at
+  at=$(game_node | jq -r '"\(104 - .window_rect.x) \(128 - .deco_rect.height - .window_rect.y)"')
+  sway_msg "[pid=$game] move position $at"
 }
 
 # The window's start size in device pixels, WxH: the picture's at the output's whole scale.
