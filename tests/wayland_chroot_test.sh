@@ -15,15 +15,17 @@ build=$(realpath -m "$1") tarball=${2:-}
 here=$(dirname "$0")
 PACKAGES=sway,grim,wtype,jq,imagemagick,mount,liballegro4.4t64,libsdl2-2.0-0,libwayland-client0,libxkbcommon0
 # Each round of tests/e2e/wayland_test.sh, one a line: the output's scale, the round, its mode if not
-# with-sway's own.
+# with-sway's own. Each mode is one whose logical size at the scale is whole, as real screens' are at
+# the scales offered for them: elsewhere the compositor's own scale is a little off the one it tells,
+# and it blends every window's pixels.
 NATIVE_ROUNDS="1.25 round_start_size
-1.5 round_start_size
-1.75 round_start_size
+1.5 round_start_size 1920x1080
+1.75 round_start_size 1680x1050
 1.5 round_fullscreen 1920x1080
-1.5 round_keys"
+1.5 round_keys 1920x1080"
 PORTABLE_ROUNDS="1 round_window
 1 round_keys
-1.5 round_start_size"
+1.5 round_start_size 1920x1080"
 
 "$here/make-chroot" --include "$PACKAGES" --name wayland-trixie trixie "$build/chroot"
 [ -z "$chroot_only" ] || exit 0
