@@ -211,7 +211,8 @@ case_keys() {
 }
 
 # Clock 3 gives lying I pieces: Down drops the first into the bottom row, Left and Right take the
-# next to each wall, Up stands it up.
+# next to each wall, Up pressed for less than a turn's repeat stands it up: held, it would turn on
+# and on, faster than a large output's screenshots.
 round_keys() {
   start_game 3
   press Down 1.2
@@ -219,7 +220,8 @@ round_keys() {
   expect_colours dropped "64x16+80+320" "$BLUE"
   hold_until Left 'c[1] == 1 && c[4] == 4 && r[1] == r[4]' "lay against the left wall"
   hold_until Right 'c[1] == 7 && c[4] == 10 && r[1] == r[4]' "lay against the right wall"
-  hold_until Up 'c[1] == c[4] && r[4] == r[1] + 3' "stood up"
+  press Up 0.04
+  wait_piece 'c[1] == c[4] && r[4] == r[1] + 3' "stood up by one turn"
   quit_with_escape
 }
 
