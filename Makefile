@@ -47,12 +47,13 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 
-## Speed figures in Xvfb: frame, tick rate at the factors 1, 2 and 3, first frame, processor time held, pad thread, sized window.
+## Speed figures in Xvfb: frame, tick rate at the factors 1, 2 and 3, first frame, processor time held, pad thread, sized window; under sway too.
 # Speed figures, in an X server of their own, on a screen that holds the window three times enlarged;
 # the tick rate also at the factors 2 and 3, which the desktop's Xft.dpi of 192 and 288 give; the
 # processor time in play and held in the background; the pad thread's, with a joystick and without;
 # and on a 4K screen, a window sized to full HD's and 4K's full screen: the cost of presenting a frame
-# beside the start size's, and the tick rate.
+# beside the start size's, and the tick rate. Then the game as a Wayland client beside a headless
+# sway: the tick rate, the first frame, the processor time held, and the frame's cost full screen on 4K.
 bench: build
 	$(TALL_SCREEN) $(XVFB) ./$(BUILD)/blockwell-bench
 	$(XVFB) ./$(BUILD)/blockwell-tick-rate ./$(BUILD)/blockwell-retrace-rate ./$(BUILD)/blockwell
@@ -67,6 +68,7 @@ bench: build
 	for size in 1920x1080 3840x2160; do \
 	  $(UHD_SCREEN) $(XVFB) ./$(BUILD)/blockwell-tick-rate --size=$$size ./$(BUILD)/blockwell-retrace-rate ./$(BUILD)/blockwell || exit 1; \
 	done
+	bench/wayland-bench $(BUILD)
 
 ## The Debian source and binary packages, in build/deb; kept while up to date.
 package:
@@ -78,11 +80,12 @@ package-test: build package
 	@scripts/setup autopkgtest
 	tests/package_test.sh $(BUILD)
 
-## The source on trixie and sid, piuparts on bookworm to sid, in clean chroots.
+## The source on trixie and sid, piuparts on bookworm to sid, the game under trixie's sway, in clean chroots.
 # The source on trixie and sid, in clean chroots: the package builds and passes lintian and its
 # autopkgtest, both compilers build without a warning, and a newcomer's make test passes; piuparts
-# installs and purges the packages of bookworm, trixie and sid cleanly.
-test-debian: package
+# installs and purges the packages of bookworm, trixie and sid cleanly; the native game plays as a
+# Wayland client under trixie's sway, at fractional scales.
+test-debian: build package
 	@scripts/setup package autopkgtest
 	tests/debian_test.sh $(BUILD)
 
