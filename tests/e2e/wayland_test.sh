@@ -170,12 +170,12 @@ round_start_size() {
   quit_with_escape
 }
 
-# Places the floating window's content at logical 104, 128, whole device pixels at the scales tested:
+# Places the floating window's content at logical 104, 28, whole device pixels at the scales tested:
 # sway centres a floating window at a fractional logical place, and so draws any window there between
 # device pixels, blending them, whatever its size. The title bar and borders are sway's to add.
 place_whole() {
   local at
-  at=$(game_node | jq -r '"\(104 - .window_rect.x) \(128 - .deco_rect.height - .window_rect.y)"')
+  at=$(game_node | jq -r '"\(104 - .window_rect.x) \(28 - .deco_rect.height - .window_rect.y)"')
   sway_msg "[pid=$game] move position $at"
 }
 
@@ -211,8 +211,8 @@ case_keys() {
 }
 
 # Clock 3 gives lying I pieces: Down drops the first into the bottom row, Left and Right take the
-# next to each wall, Up pressed for less than a turn's repeat stands it up: held, it would turn on
-# and on, faster than a large output's screenshots.
+# next to each wall, Up pressed briefly stands it up: held, it would turn on and on, and a large
+# output's screenshots, each as long as a few turns, may see it lying in every one.
 round_keys() {
   start_game 3
   press Down 1.2
@@ -220,9 +220,18 @@ round_keys() {
   expect_colours dropped "64x16+80+320" "$BLUE"
   hold_until Left 'c[1] == 1 && c[4] == 4 && r[1] == r[4]' "lay against the left wall"
   hold_until Right 'c[1] == 7 && c[4] == 10 && r[1] == r[4]' "lay against the right wall"
-  press Up 0.04
-  wait_piece 'c[1] == c[4] && r[4] == r[1] + 3' "stood up by one turn"
+  turn_until 'c[1] == c[4] && r[4] == r[1] + 3' "stood up"
   quit_with_escape
+}
+
+# Presses Up for less than the 4 ticks between turns, each press turning the piece once or not at
+# all, until it meets the condition $1, 10 presses at most; $2 says what was awaited.
+turn_until() {
+  for _ in $(seq 10); do
+    press Up 0.04
+    pixels piece "$wid" "$1" 1 "$work/piece.png" >"$work/cells" && return
+  done
+  fail "the piece never $2 (last seen at $(cat "$work/cells"))"
 }
 
 case_pads() {
