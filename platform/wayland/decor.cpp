@@ -60,17 +60,20 @@ static void note_error(libdecor *, libdecor_error, const char *message) {
 static libdecor_interface context_interface = {note_error, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
 
 // A configure, answered at once with the size that the window then takes: libdecor's configuration
-// lasts only as long as this call. Runs on the thread that reads the events.
+// lasts only as long as this call. Only then is it noted, which lets the game's thread, waiting for
+// the first, attach a picture. Runs on the thread that reads the events.
 static void configure(libdecor_frame *f, libdecor_configuration *configuration, void *) {
   int width = 0, height = 0;
   if (!call_libdecor_configuration_get_content_size(configuration, f, &width, &height))
     width = height = 0;
   libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
   const bool told = call_libdecor_configuration_get_window_state(configuration, &state);
-  note_frame_configure(width, height, told ? (state & LIBDECOR_WINDOW_STATE_ACTIVE) != 0 : true, &width, &height);
-  libdecor_state *taken = call_libdecor_state_new(width, height);
+  int taken_width, taken_height;
+  frame_size(width, height, &taken_width, &taken_height);
+  libdecor_state *taken = call_libdecor_state_new(taken_width, taken_height);
   call_libdecor_frame_commit(f, taken, configuration);
   call_libdecor_state_free(taken);
+  note_frame_configure(width, height, told ? (state & LIBDECOR_WINDOW_STATE_ACTIVE) != 0 : true);
 }
 
 // The close button does what it does undecorated.

@@ -23,9 +23,11 @@ void close_window();
 struct wl_surface *window_surface();
 // Answers the last configure or a new scale, after each batch of events read.
 void apply_configure();
-// The window's frame configured by libdecor (window.cpp): the size asked for, 0 for the game's
-// choice, and the logical size taken; the close button pressed.
-void note_frame_configure(int width, int height, bool activated, int *taken_width, int *taken_height);
+// The window's frame configured by libdecor (window.cpp): the logical size taken for the size asked
+// for, 0 for the game's choice; the configure noted, once libdecor has answered it, as the window's
+// next picture must come after the answer; the close button pressed.
+void frame_size(int width, int height, int *taken_width, int *taken_height);
+void note_frame_configure(int width, int height, bool activated);
 void press_close_button();
 // libdecor's frame (decor.cpp): made about the surface where libdecor loads and starts, else false.
 bool open_decorated(struct wl_surface *surface, const char *title, const char *app_id, int least_width,

@@ -106,10 +106,16 @@ static int bounded_scale120() {
   return std::clamp(scale120(), 120 / 4, 120 * 16);
 }
 
-// The window's logical size: the compositor's, or where it leaves it to the game, the start's.
+// The logical side that the window takes where `asked` is asked for: that, never below the least size,
+// which some compositors let a player's resize pass; or where it is 0, the game's choice, the start's.
+static int taken(int asked, int start, int scale) {
+  return asked > 0 ? std::clamp(asked, logical(start, scale), MAX_SIDE) : logical(start, scale);
+}
+
+// The window's logical size, as the last configure asks.
 static void chosen_size(int scale, int *width, int *height) {
-  *width = asked_width > 0 ? asked_width : logical(start_width, scale);
-  *height = asked_height > 0 ? asked_height : logical(start_height, scale);
+  *width = taken(asked_width, start_width, scale);
+  *height = taken(asked_height, start_height, scale);
 }
 
 // The least size, which keeps the start's picture whole, in logical pixels.
@@ -147,12 +153,10 @@ void apply_configure() {
     answer_configure();
 }
 
-// The size asked for, 0 for one the game chooses, never below the least size, which some
-// compositors let a player's resize pass; and whether the window is activated.
+// The size asked for, 0 for one the game chooses, and whether the window is activated.
 static void note_asked(int width, int height, bool activated) {
-  const int scale = bounded_scale120();
-  asked_width = width > 0 ? std::clamp(width, logical(start_width, scale), MAX_SIDE) : 0;
-  asked_height = height > 0 ? std::clamp(height, logical(start_height, scale), MAX_SIDE) : 0;
+  asked_width = std::clamp(width, 0, MAX_SIDE);
+  asked_height = std::clamp(height, 0, MAX_SIDE);
   asked_activated = activated;
 }
 
@@ -166,12 +170,17 @@ static void note_toplevel(void *, xdg_toplevel *, int32_t width, int32_t height,
   note_asked(width, height, activated);
 }
 
-void note_frame_configure(int width, int height, bool activated, int *taken_width, int *taken_height) {
+void frame_size(int width, int height, int *taken_width, int *taken_height) {
+  std::lock_guard<std::mutex> hold(wayland_lock);
+  *taken_width = taken(width, start_width, bounded_scale120());
+  *taken_height = taken(height, start_height, bounded_scale120());
+}
+
+void note_frame_configure(int width, int height, bool activated) {
   std::lock_guard<std::mutex> hold(wayland_lock);
   note_asked(width, height, activated);
   configure_due = true;
   configured.store(true);
-  chosen_size(bounded_scale120(), taken_width, taken_height);
 }
 
 static void note_close(void *, xdg_toplevel *) {

@@ -521,8 +521,15 @@ expect_x11_game() {
   expect_signal_end TERM
 }
 
+# Under weston twice: undecorated, libdecor given no plugin to draw with, and where the system has a
+# plugin, in libdecor's frame.
 case_weston() {
-  "$here/with-weston" -- "$0" round_weston || fail "the round under weston failed"
+  mkdir "$work/no-plugins"
+  LIBDECOR_PLUGIN_DIR=$work/no-plugins "$here/with-weston" -- "$0" round_weston ||
+    fail "the round under weston, undecorated, failed"
+  if ls /usr/lib/*/libdecor/plugins-1/*.so >/dev/null 2>&1; then
+    FRAMED=1 "$here/with-weston" -- "$0" round_weston || fail "the round under weston, in libdecor's frame, failed"
+  fi
 }
 
 # Writes the command that prints the game's picture as weston shows it, found in weston's screenshot
@@ -548,7 +555,8 @@ EOF
 
 # Under weston, which offers no decorations, the game's window shows the first frame, the replay
 # tool's picture of the state shown: weston 10 offers no shell but xdg_shell, so a window shown is an
-# xdg_shell one. Nothing types keys into weston, so SIGTERM ends the game, by that signal.
+# xdg_shell one. With FRAMED set, libdecor's title bar is above it, dark where weston's background is
+# not. Nothing types keys into weston, so SIGTERM ends the game, by that signal, silently.
 round_weston() {
   write_weston_look
   set_clock 2
@@ -556,9 +564,22 @@ round_weston() {
   wait_until 160x320+16+16 "*$WHITE*"
   shot first
   expect_replay_frame first
+  [ -z "${FRAMED:-}" ] || expect_title_bar
   kill -s TERM "$game"
   wait_exit 1 SIGTERM
   expect_signal_end TERM
+  [ ! -s "$work/out" ] || fail "the game printed: $(cat "$work/out")"
+}
+
+# The 10 rows above the picture in weston's last screenshot are a title bar's: darker than weston's
+# background, whose mean is about half.
+expect_title_bar() {
+  local shot box mean
+  shot=$(echo "$work"/shots/wayland-screenshot-*.png)
+  box=$(convert "$shot" -alpha off -fill black +opaque '#FF0000' -format '%@' info:)
+  read -r w x y <<<"$(echo "$box" | tr 'x+' '  ' | awk '{ print $1, $3, $4 }')"
+  mean=$(convert "$shot" -alpha off -crop "${w}x10+$x+$((y - 10))" -format '%[fx:mean]' info:)
+  awk -v m="$mean" 'BEGIN { exit !(m < 0.3) }' || fail "no title bar above the picture (mean $mean, at $box)"
 }
 
 case "$1" in
