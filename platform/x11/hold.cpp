@@ -23,6 +23,9 @@
 // The screen's line selector; the bitmap keeps it untyped, as assembler builds call it otherwise.
 using WriteLine = uintptr_t (*)(BITMAP *bmp, int line);
 
+// The library's line selected by the copy under way, or below 0 between copies.
+extern "C" int _xwin_last_line;
+
 static BITMAP *(*library_open_window)(int w, int h, int v_w, int v_h, int color_depth);
 static WriteLine library_write_line;
 static std::atomic<bool> held{false};
@@ -144,9 +147,12 @@ static void wait_for_focus() {
   wait_while_held(held, _xwin_handle_input, wait_for_x);
 }
 
-// Every copy to the window selects its lines through here, before any pixel reaches the window.
+// Every copy to the window selects its lines through here, before any pixel reaches the window. A
+// copy under way, which has selected a line that no end of a copy has let go, is finished first: held
+// in its middle, the screen would hold half of one frame and half of the next, which a redraw of the
+// sized window's picture on a change of size would send and keep on show while held.
 static uintptr_t write_line_in_focus(BITMAP *bmp, int line) {
-  if (held.load(std::memory_order_relaxed))
+  if (held.load(std::memory_order_relaxed) && _xwin_last_line < 0)
     wait_for_focus();
   return library_write_line(bmp, line);
 }
