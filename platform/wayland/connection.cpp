@@ -15,6 +15,7 @@
 Globals wayland;
 Output outputs[MAX_OUTPUTS];
 std::mutex wayland_lock;
+std::recursive_mutex dispatch_lock;
 
 // The versions asked for: the least that has what the game uses.
 constexpr uint32_t COMPOSITOR_VERSION = 4, SEAT_VERSION = 5, OUTPUT_VERSION = 2, SHELL_VERSION = 2;
@@ -139,6 +140,13 @@ static void remove_global(void *, wl_registry *, uint32_t name) {
 }
 static const wl_registry_listener registry_listener = {add_global, remove_global};
 
+// Handles the events read, with dispatch_lock held.
+static void dispatch() {
+  std::lock_guard<std::recursive_mutex> hold(dispatch_lock);
+  if (wl_display_dispatch_pending(wayland.display) < 0)
+    end_on_lost_compositor();
+}
+
 // Milliseconds on the monotonic clock.
 static long now_ms() {
   timespec t;
@@ -150,8 +158,7 @@ static long now_ms() {
 // and reads any that came. Another thread may read them first; then this one returns at once.
 static void wait_and_read(int ms, const sigset_t *awake) {
   while (wl_display_prepare_read(wayland.display) != 0)
-    if (wl_display_dispatch_pending(wayland.display) < 0)
-      end_on_lost_compositor();
+    dispatch();
   send_requests();
   pollfd connection = {wl_display_get_fd(wayland.display), POLLIN, 0};
   timespec limit = {ms / 1000, (ms % 1000) * 1000000L};
@@ -162,8 +169,8 @@ static void wait_and_read(int ms, const sigset_t *awake) {
     end_on_lost_compositor();
   if (ready <= 0)
     wl_display_cancel_read(wayland.display);
-  if (wl_display_dispatch_pending(wayland.display) < 0)
-    end_on_lost_compositor();
+  std::lock_guard<std::recursive_mutex> hold(dispatch_lock);
+  dispatch();
   apply_configure();
 }
 

@@ -42,6 +42,10 @@ template <typename T> void let_go(T *&object, void (*destroy)(T *)) {
 
 // Taken by whichever thread reads events or draws, around the window's and the picture's state.
 extern std::mutex wayland_lock;
+// Taken around the handling of events and every call into libdecor, which is not made for threads:
+// its plugin's handlers must not run on one thread while another makes its frame. Taken before
+// wayland_lock, never after it.
+extern std::recursive_mutex dispatch_lock;
 
 // Connects and binds the globals; false, with the reason in `why` where one is needed, where no
 // compositor answers with what the game needs.

@@ -36,6 +36,7 @@ static wl_output *entered[MAX_OUTPUTS];
 
 // Runs on whichever thread the library calls it from; a window not yet open takes it as it opens.
 void set_title(const char *name) {
+  std::lock_guard<std::recursive_mutex> in_turn(dispatch_lock);
   std::lock_guard<std::mutex> hold(wayland_lock);
   std::strncpy(title, name, sizeof title - 1);
   if (decorated())
@@ -274,12 +275,15 @@ bool open_window(int width, int height) {
   start_height = height;
   configured.store(false);
   make_surface();
+  std::unique_lock<std::recursive_mutex> in_turn(dispatch_lock);
   if (wayland.decorations || !open_decorated(surface, title, APP_ID, logical(width, scale120()), logical(height, scale120())))
     make_toplevel();
+  in_turn.unlock();
   if (!read_events_until(&configured, 5000)) {
     std::fprintf(stderr, "blockwell: the Wayland compositor did not configure the window within 5 s\n");
     return false;
   }
+  std::lock_guard<std::recursive_mutex> hold(dispatch_lock);
   apply_configure();
   return true;
 }
@@ -290,6 +294,7 @@ wl_surface *window_surface() {
 
 // Runs on the game's thread, in the graphics driver's exit.
 void close_window() {
+  std::lock_guard<std::recursive_mutex> in_turn(dispatch_lock);
   std::lock_guard<std::mutex> hold(wayland_lock);
   close_decorated();
   let_go(fraction, wp_fractional_scale_v1_destroy);
