@@ -77,6 +77,11 @@ static void describe(Output *o) {
   zxdg_output_v1_add_listener(o->described, &described_listener, o);
 }
 
+// Binds global `name` of interface `kind` where the game uses it, at a version the game knows.
+static void *bind(uint32_t name, const wl_interface *kind, uint32_t version, uint32_t wanted) {
+  return wl_registry_bind(wayland.registry, name, kind, std::min(version, wanted));
+}
+
 // Binds a new output into the first free place.
 static void add_output(uint32_t name, uint32_t version) {
   Output *o = std::find_if(std::begin(outputs), std::end(outputs), [](const Output &known) { return !known.output; });
@@ -85,16 +90,10 @@ static void add_output(uint32_t name, uint32_t version) {
   *o = Output{};
   o->name = name;
   o->scale = 1;
-  o->output = static_cast<wl_output *>(
-      wl_registry_bind(wayland.registry, name, &wl_output_interface, std::min(version, OUTPUT_VERSION)));
+  o->output = static_cast<wl_output *>(bind(name, &wl_output_interface, version, OUTPUT_VERSION));
   static const wl_output_listener listener = output_listener();
   wl_output_add_listener(o->output, &listener, o);
   describe(o);
-}
-
-// Binds global `name` of interface `kind` where the game uses it, at a version the game knows.
-static void *bind(uint32_t name, const wl_interface *kind, uint32_t version, uint32_t wanted) {
-  return wl_registry_bind(wayland.registry, name, kind, std::min(version, wanted));
 }
 
 // The registry's announcement of a global, on the thread that reads the events.

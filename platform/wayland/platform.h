@@ -67,3 +67,5 @@ int scancode_of(unsigned keysym);
 // window not yet shown is drawn at (scale.cpp).
 int wayland_desktop_scale();
 int output_scale120();
+// The first output that has told its mode, or null (scale.cpp).
+const struct Output *first_output();

@@ -8,8 +8,7 @@
 #include "shell/scale.h"
 #include "wayland.h"
 
-// The first output that has told its mode.
-static const Output *first_output() {
+const Output *first_output() {
   const Output *o =
       std::find_if(std::begin(outputs), std::end(outputs), [](const Output &one) { return one.output && one.height > 0; });
   return o == std::end(outputs) ? nullptr : o;

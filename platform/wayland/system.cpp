@@ -60,10 +60,13 @@ static int desktop_depth() {
   return 32;
 }
 
-// The first output's mode, in device pixels.
+// The first output's mode, in device pixels; none without an output.
 static int desktop_size(int *width, int *height) {
-  *width = outputs[0].width;
-  *height = outputs[0].height;
+  const Output *o = first_output();
+  if (!o)
+    return -1;
+  *width = o->width;
+  *height = o->height;
   return 0;
 }
 
