@@ -50,3 +50,7 @@ target_link_libraries(blockwell_wayland PRIVATE allegro4 blockwell_desktop)
 target_sources(blockwell PRIVATE platform/wayland/desktop_scale.cpp $<TARGET_OBJECTS:blockwell_wayland>)
 target_include_directories(blockwell SYSTEM PRIVATE ${WAYLAND_GENERATED} ${WAYLAND_INCLUDE} ${XKB_INCLUDE})
 target_link_libraries(blockwell PRIVATE blockwell_desktop ${CMAKE_DL_LIBS})
+# The drivers and what they start, for the programs beside the game that run them: the pads, on the
+# system's SDL loaded at run time, and the stop signals held back during the library's start.
+set(WAYLAND_DRIVERS $<TARGET_OBJECTS:blockwell_wayland> platform/sdl/pad.cpp platform/sdl/pad_reader.cpp
+  platform/sdl/sdl_loaded.cpp platform/x11/stop_signals.cpp src/shell/signals.cpp)
