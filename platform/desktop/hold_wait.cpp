@@ -10,8 +10,8 @@
 
 #include <pthread.h>
 
+#include "desktop/stop_set.h"
 #include "shell/signals.h"
-#include "x11/stop_set.h"
 
 // The period that every timer of the game's is slowed to while it is held.
 constexpr long HELD_TIMER_SPEED = SECS_TO_TIMER(1);

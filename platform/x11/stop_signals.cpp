@@ -9,8 +9,8 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include "desktop/stop_set.h"
 #include "shell/signals.h"
-#include "stop_set.h"
 
 constexpr int STOP_COUNT = sizeof STOP_SIGNALS / sizeof STOP_SIGNALS[0];
 
@@ -28,15 +28,6 @@ static void end_at_once(int sig) {
   leave_no_core();
   signal(sig, SIG_DFL);
   raise(sig);
-}
-
-// The stop signals as a set, to hold back or let through.
-sigset_t stop_set() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : STOP_SIGNALS)
-    sigaddset(&set, sig);
-  return set;
 }
 
 // The library's system start with the stop signals held back, so that none reaches its handler.
