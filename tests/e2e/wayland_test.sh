@@ -369,6 +369,16 @@ round_other_scale() {
   sway_msg "[pid=$game] move to output HEADLESS-2"
   wait_size 384x704
   expect_fitted moved 2
+  # Scales that no screen has, sway's least and far past the largest, are survived, and the scale 2
+  # is then followed as before.
+  for absurd in 0.01 1000; do
+    sway_msg output HEADLESS-2 scale "$absurd"
+    sleep 0.5
+    kill -0 "$game" 2>/dev/null || fail "the game ended at the output's scale $absurd: $(cat "$work/out")"
+  done
+  sway_msg output HEADLESS-2 scale 2
+  wait_size 384x704
+  expect_fitted "after the absurd scales" 2
   sway_msg "[pid=$game] move to output HEADLESS-1"
   wait_size 192x352
   expect_fitted back 1
