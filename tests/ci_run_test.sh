@@ -2,10 +2,11 @@
 # .ci/run over a stand-in make, first on PATH, that fails or stays running in the targets that a case
 # names: each step in its order, those beside the others at the lowest priority, and nothing that the
 # run started left running once it ends, whether a step failed, or the run was sent SIGTERM or SIGINT,
-# or the interrupt of Ctrl-C reached its whole process group. Then the Makefile's recipes that start a
-# job beside another command, and the set-up's test on three releases, over stand-ins of the scripts
-# that they run, which stay running: Ctrl-C leaves nothing running either. A process counts as the case's where its environment holds the
-# case's mark.
+# or the interrupt of Ctrl-C reached its whole process group; on a disk without the room that a run
+# takes, no step starts. Then the Makefile's recipes that start a job beside another command, and the
+# set-up's test on three releases, over stand-ins of the scripts that they run, which stay running:
+# Ctrl-C leaves nothing running either. A process counts as the case's where its environment holds
+# the case's mark.
 set -euo pipefail
 
 ci_run=$(realpath "$(dirname "$0")/../.ci/run")
@@ -112,12 +113,17 @@ check() {
   echo "ok: $run"
 }
 
+# The disk's free space is the machine's; its own case below asks for more than any disk has.
+export BLOCKWELL_DISK_NEEDED_GB=0
 write_make
 steps="test test-web test-windows test-arm64 check-hard package-test test-debian test-portable release-test fuzz"
 FAIL="" SLOW="" check "every step passes" "" "" "" 0
 [ "$(paste -sd ' ' "$work/every step passes/steps")" = "$steps" ] || fail "the steps ran out of order"
 [ "$(paste -sd ' ' "$work/every step passes/beside")" = "windows-libraries test-setup portable" ] ||
   fail "the steps beside the others were not windows-libraries, test-setup and portable, at the lowest priority"
+BLOCKWELL_DISK_NEEDED_GB=1000000 FAIL="" SLOW="" check "too little disk" "" "" "" 1
+[ ! -e "$work/too little disk/steps" ] || fail "steps ran on a disk without the room for them"
+grep -q "needs about 1000000 GB free" "$work/too little disk.log" || fail "too little disk was not named: $(cat "$work/too little disk.log")"
 FAIL=test SLOW=windows-libraries check "a step fails while one runs beside it" "" "" "test windows-libraries" 2
 FAIL="" SLOW="test windows-libraries" check "SIGTERM" TERM run "test windows-libraries" 143
 FAIL="" SLOW="test windows-libraries" check "SIGINT" INT run "test windows-libraries" 130
