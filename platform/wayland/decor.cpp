@@ -13,6 +13,8 @@
 #include <string>
 #include <libdecor.h>
 
+#include "desktop/loaded_call.h"
+
 // The calls made into libdecor, found when it is loaded.
 #define LIBDECOR_CALLS(X)                                                                                   \
   X(libdecor_new) X(libdecor_unref) X(libdecor_decorate) X(libdecor_frame_unref) X(libdecor_frame_set_title) \
@@ -45,9 +47,9 @@ static bool has_plugin(void *lib) {
 
 // True once libdecor is loaded with every call and a plugin; it stays loaded for the life of the process.
 static bool load_libdecor() {
-  void *lib = dlopen("libdecor-0.so.0", RTLD_NOW | RTLD_LOCAL);
+  void *lib = load_library("libdecor-0.so.0");
   bool ok = lib != nullptr && has_plugin(lib);
-#define FIND_CALL(name) ok = ok && (call_##name = reinterpret_cast<decltype(call_##name)>(dlsym(lib, #name)));
+#define FIND_CALL(name) ok = ok && find_call(lib, #name, &call_##name);
   LIBDECOR_CALLS(FIND_CALL)
 #undef FIND_CALL
   return ok;
