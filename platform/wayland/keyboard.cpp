@@ -25,12 +25,16 @@ static bool installed;
 // For each key code held down, the scancode that it was pressed as.
 static int pressed_as[KEY_CODES];
 
+// Releases the scancode that a key was pressed as, if any, and forgets it.
+static void release(int *pressed_scancode) {
+  if (*pressed_scancode && installed)
+    _handle_key_release(*pressed_scancode);
+  *pressed_scancode = 0;
+}
+
 void release_all_keys() {
-  for (int &scancode : pressed_as) {
-    if (scancode && installed)
-      _handle_key_release(scancode);
-    scancode = 0;
-  }
+  for (int &scancode : pressed_as)
+    release(&scancode);
 }
 
 // The keymap in place of the last; one that does not compile leaves keys unread until the next.
@@ -82,13 +86,10 @@ static void take_key(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t code, u
   std::lock_guard<std::mutex> hold(wayland_lock);
   if (code >= KEY_CODES || !installed)
     return;
-  if (pressed) {
+  if (pressed)
     press(code);
-    return;
-  }
-  if (pressed_as[code])
-    _handle_key_release(pressed_as[code]);
-  pressed_as[code] = 0;
+  else
+    release(&pressed_as[code]);
 }
 
 static void take_modifiers(void *, wl_keyboard *, uint32_t, uint32_t down, uint32_t latched, uint32_t locked,
