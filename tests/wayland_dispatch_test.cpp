@@ -16,20 +16,13 @@ constexpr auto HANDLED_WATCH = 300ms;
 // The longest the compositor may take to answer, as the game's own round trips allow.
 constexpr int ANSWER_MS = 5000;
 
-// The sync's answer, handled by whichever thread handles the events.
-static void note_answer(void *data, wl_callback *callback, uint32_t) {
-  static_cast<std::atomic<bool> *>(data)->store(true);
-  wl_callback_destroy(callback);
-}
-static const wl_callback_listener answer_listener = {note_answer};
-
 TEST(WaylandDispatch, EventsWaitForTheThreadInsideLibdecor) {
   const char *why = nullptr;
   ASSERT_TRUE(load_wayland()) << "libwayland-client or libxkbcommon cannot be loaded";
   ASSERT_TRUE(connect_wayland(&why)) << (why ? why : "no compositor answered (is WAYLAND_DISPLAY set?)");
   std::unique_lock<std::recursive_mutex> inside_libdecor(dispatch_lock);
-  std::atomic<bool> answered{false};
-  wl_callback_add_listener(wl_display_sync(wayland.display), &answer_listener, &answered);
+  std::atomic<bool> answered;
+  ask_sync(&answered);
   send_requests();
   auto reader = std::async(std::launch::async, [&answered] { return read_events_until(&answered, ANSWER_MS); });
   EXPECT_EQ(reader.wait_for(HANDLED_WATCH), std::future_status::timeout);

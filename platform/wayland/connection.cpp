@@ -102,8 +102,7 @@ static void add_global(void *, wl_registry *, uint32_t name, const char *kind, u
     wayland.compositor = static_cast<wl_compositor *>(bind(name, &wl_compositor_interface, version, COMPOSITOR_VERSION));
   else if (!std::strcmp(kind, wl_shm_interface.name))
     wayland.shm = static_cast<wl_shm *>(bind(name, &wl_shm_interface, version, 1));
-  else if (!std::strcmp(kind, xdg_wm_base_interface.name))
-  {
+  else if (!std::strcmp(kind, xdg_wm_base_interface.name)) {
     wayland.shell = static_cast<xdg_wm_base *>(bind(name, &xdg_wm_base_interface, version, SHELL_VERSION));
     xdg_wm_base_add_listener(wayland.shell, &shell_listener, nullptr);
   }
@@ -201,12 +200,15 @@ static void note_synced(void *data, wl_callback *callback, uint32_t) {
 }
 static const wl_callback_listener sync_listener = {note_synced};
 
+void ask_sync(std::atomic<bool> *answered) {
+  answered->store(false);
+  wl_callback_add_listener(wl_display_sync(wayland.display), &sync_listener, answered);
+}
+
 // Reads events until the compositor has answered all that was asked, for 5 s at most.
 static bool round_trip() {
   static std::atomic<bool> synced;
-  synced.store(false);
-  wl_callback *sync = wl_display_sync(wayland.display);
-  wl_callback_add_listener(sync, &sync_listener, &synced);
+  ask_sync(&synced);
   return read_events_until(&synced, 5000);
 }
 

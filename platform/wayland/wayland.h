@@ -61,3 +61,6 @@ void sleep_for_events(const sigset_t *awake);
 bool read_events_until(const std::atomic<bool> *done, int ms);
 // Sends what was asked; ends the game if the compositor is gone.
 void send_requests();
+// Asks the compositor for an answer that comes after every event it sent before: *answered is set
+// when the thread that handles the events has handled them all.
+void ask_sync(std::atomic<bool> *answered);
